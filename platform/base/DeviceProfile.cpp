@@ -1,7 +1,6 @@
 #include "platform/base/DeviceProfile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/base/SmallFile.h"
 
 #include <cerrno>
 #include <charconv>
@@ -47,42 +46,16 @@ DeviceProfile DeviceProfile::FromEnvironment()
 DeviceProfile DeviceProfile::FromFile(const std::string& path)
 {
     std::string text;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    bool ok = fd >= 0;
-    int error = errno;
-    while (ok)
-    {
-        char buffer[4096];
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            error = errno;
-        if (got <= 0)
-        {
-            ok = got == 0;
-            break;
-        }
-        text.append(buffer, static_cast<size_t>(got));
-        if (text.size() > kMaxFileSize)
-        {
-            close(fd);
-            DeviceProfile profile;
-            profile.m_Name = path;
-            profile.AddProblem(0, "larger than " + std::to_string(kMaxFileSize) + " bytes, ignored");
-            return profile;
-        }
-    }
-    if (fd >= 0)
-        close(fd);
-    if (!ok)
-    {
-        DeviceProfile profile;
-        profile.m_Name = path;
+    int error = 0;
+    if (ReadSmallFile(path, kMaxFileSize, text, &error))
+        return FromText(text, path);
+    DeviceProfile profile;
+    profile.m_Name = path;
+    if (error == EFBIG)
+        profile.AddProblem(0, "larger than " + std::to_string(kMaxFileSize) + " bytes, ignored");
+    else
         profile.AddProblem(0, std::string("cannot read: ") + std::strerror(error));
-        return profile;
-    }
-    return FromText(text, path);
+    return profile;
 }
 
 DeviceProfile DeviceProfile::FromText(const std::string& text, const std::string& name)
@@ -132,12 +105,12 @@ bool ParseProfileNumber(const std::string& text, uint64_t& r_value)
     return true;
 }
 
-bool ParseProfileNumber(const std::string& text, uint32_t& r_value)
+bool ParseProfileMegabytes(const std::string& text, uint64_t& r_bytes)
 {
-    uint64_t value = 0;
-    if (!ParseProfileNumber(text, value) || value > UINT32_MAX)
+    uint64_t mb = 0;
+    if (!ParseProfileNumber(text, mb, UINT64_MAX >> 20))
         return false;
-    r_value = static_cast<uint32_t>(value);
+    r_bytes = mb << 20;
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -75,7 +76,16 @@ void ApplyProfile(DeviceProfile& profile, const char* prefix, const ProfileKey<R
 
 // Value parsers shared by the key tables; locale-independent, whole text or failure.
 bool ParseProfileNumber(const std::string& text, uint64_t& r_value);   // decimal, or hex with 0x
-bool ParseProfileNumber(const std::string& text, uint32_t& r_value);
+template <class T>                                                      // and at most `most`
+bool ParseProfileNumber(const std::string& text, T& r_value, uint64_t most = std::numeric_limits<T>::max())
+{
+    uint64_t value = 0;
+    if (!ParseProfileNumber(text, value) || value > most)
+        return false;
+    r_value = static_cast<T>(value);
+    return true;
+}
+bool ParseProfileMegabytes(const std::string& text, uint64_t& r_bytes); // MiB, given as bytes
 bool ParseProfileBool(const std::string& text, bool& r_value);         // 1/0, true/false, yes/no
 // Up to `maxParts` decimal numbers joined by '.', each at most `maxPart`; missing parts are 0.
 bool ParseProfileVersion(const std::string& text, uint32_t* r_parts, size_t maxParts, uint32_t maxPart);

@@ -1,11 +1,11 @@
 #include "platform/gfx/Gfx.h"
 
+#include "platform/base/SmallFile.h"
+
 #include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 
@@ -19,23 +19,10 @@ const size_t kMaxSysfsFile = 64 * 1024; // a modes file holds a few dozen short 
 const uint32_t kMaxModeSide = 65535;
 
 // The file's text, empty when it cannot be read.
-std::string ReadSmallFile(const std::string& path)
+std::string ReadSysfsFile(const std::string& path)
 {
     std::string text;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return text;
-    char buffer[4096];
-    for (;;)
-    {
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0 || text.size() + static_cast<size_t>(got) > kMaxSysfsFile)
-            break;
-        text.append(buffer, static_cast<size_t>(got));
-    }
-    close(fd);
+    ReadSmallFile(path, kMaxSysfsFile, text);
     return text;
 }
 
@@ -116,7 +103,7 @@ void ReadSysfs(const std::string& root, GfxDeviceInfo& info)
             continue;
         if (number < lowest)
             lowest = number;
-        if (number < bootLowest && FirstLine(ReadSmallFile(drm + "/" + name + "/device/boot_vga")) == "1")
+        if (number < bootLowest && FirstLine(ReadSysfsFile(drm + "/" + name + "/device/boot_vga")) == "1")
             bootLowest = number;
     }
     if (lowest == UINT64_MAX)
@@ -126,10 +113,8 @@ void ReadSysfs(const std::string& root, GfxDeviceInfo& info)
 
     const std::string device = drm + "/" + card + "/device/";
     uint64_t value = 0;
-    if (ParseProfileNumber(FirstLine(ReadSmallFile(device + "vendor")), value) && value <= 0xFFFF)
-        info.vendorId = static_cast<uint32_t>(value);
-    if (ParseProfileNumber(FirstLine(ReadSmallFile(device + "device")), value) && value <= 0xFFFF)
-        info.deviceId = static_cast<uint32_t>(value);
+    ParseProfileNumber(FirstLine(ReadSysfsFile(device + "vendor")), info.vendorId, 0xFFFF);
+    ParseProfileNumber(FirstLine(ReadSysfsFile(device + "device")), info.deviceId, 0xFFFF);
     char target[4096];
     ssize_t size = readlink((device + "driver").c_str(), target, sizeof target);
     if (size > 0 && static_cast<size_t>(size) < sizeof target)
@@ -138,11 +123,11 @@ void ReadSysfs(const std::string& root, GfxDeviceInfo& info)
         info.driver = link.substr(link.rfind('/') + 1);
     }
     if (!info.driver.empty())
-        ParseDriverVersion(FirstLine(ReadSmallFile(root + "/module/" + info.driver + "/version")),
+        ParseDriverVersion(FirstLine(ReadSysfsFile(root + "/module/" + info.driver + "/version")),
                            info.driverVersionHigh, info.driverVersionLow);
-    if (ParseDecimal(FirstLine(ReadSmallFile(device + "mem_info_vram_total")), value) && value > 0)
+    if (ParseDecimal(FirstLine(ReadSysfsFile(device + "mem_info_vram_total")), value) && value > 0)
         info.videoMemoryBytes = value;
-    if (ParseDecimal(FirstLine(ReadSmallFile(device + "mem_info_gtt_total")), value))
+    if (ParseDecimal(FirstLine(ReadSysfsFile(device + "mem_info_gtt_total")), value))
         info.nonLocalMemoryBytes = value;
 
     char ids[32];
@@ -157,9 +142,9 @@ void ReadSysfs(const std::string& root, GfxDeviceInfo& info)
         if (name.compare(0, card.size() + 1, card + "-") != 0)
             continue;
         const std::string output = drm + "/" + name + "/";
-        if (FirstLine(ReadSmallFile(output + "status")) != "connected")
+        if (FirstLine(ReadSysfsFile(output + "status")) != "connected")
             continue;
-        std::string text = ReadSmallFile(output + "modes");
+        std::string text = ReadSysfsFile(output + "modes");
         for (size_t start = 0; start < text.size();)
         {
             size_t end = std::min(text.find('\n', start), text.size());
@@ -174,25 +159,6 @@ void ReadSysfs(const std::string& root, GfxDeviceInfo& info)
             start = end + 1;
         }
     }
-}
-
-template <class T>
-bool ParseAtMost(const std::string& text, T& r_value, uint64_t most)
-{
-    uint64_t value = 0;
-    if (!ParseProfileNumber(text, value) || value > most)
-        return false;
-    r_value = static_cast<T>(value);
-    return true;
-}
-
-bool ParseMegabytes(const std::string& text, uint64_t& r_bytes)
-{
-    uint64_t mb = 0;
-    if (!ParseProfileNumber(text, mb) || mb > (UINT64_MAX >> 20))
-        return false;
-    r_bytes = mb << 20;
-    return true;
 }
 
 bool ParseShaderVersion(const std::string& text, uint16_t& r_version)
@@ -226,27 +192,27 @@ bool ParseModes(const std::string& text, std::vector<DisplayMode>& r_modes)
 using R = GfxDeviceInfo;
 using V = const std::string&;
 const ProfileKey<GfxDeviceInfo> kGfxKeys[] = {
-    {"gfx.vendor_id", [](R& r, V v) { return ParseAtMost(v, r.vendorId, 0xFFFF); }},
-    {"gfx.device_id", [](R& r, V v) { return ParseAtMost(v, r.deviceId, 0xFFFF); }},
+    {"gfx.vendor_id", [](R& r, V v) { return ParseProfileNumber(v, r.vendorId, 0xFFFF); }},
+    {"gfx.device_id", [](R& r, V v) { return ParseProfileNumber(v, r.deviceId, 0xFFFF); }},
     {"gfx.driver", [](R& r, V v) { r.driver = v; return true; }},
     {"gfx.driver_version", [](R& r, V v) { return ParseDriverVersion(v, r.driverVersionHigh, r.driverVersionLow); }},
     {"gfx.description", [](R& r, V v) { r.description = v; return true; }},
-    {"gfx.video_memory_mb", [](R& r, V v) { return ParseMegabytes(v, r.videoMemoryBytes); }},
-    {"gfx.nonlocal_memory_mb", [](R& r, V v) { return ParseMegabytes(v, r.nonLocalMemoryBytes); }},
+    {"gfx.video_memory_mb", [](R& r, V v) { return ParseProfileMegabytes(v, r.videoMemoryBytes); }},
+    {"gfx.nonlocal_memory_mb", [](R& r, V v) { return ParseProfileMegabytes(v, r.nonLocalMemoryBytes); }},
     {"gfx.mode", [](R& r, V v) { return ParseMode(v, r.currentMode); }},
     {"gfx.bytes_per_pixel", [](R& r, V v) {
          uint32_t bytes = 0;
-         return ParseAtMost(v, bytes, 4) && bytes >= 2 && (r.bytesPerPixel = bytes, true);
+         return ParseProfileNumber(v, bytes, 4) && bytes >= 2 && (r.bytesPerPixel = bytes, true);
      }},
     {"gfx.modes", [](R& r, V v) { return ParseModes(v, r.modes); }},
     {"gfx.hardware_tnl", [](R& r, V v) { return ParseProfileBool(v, r.caps.hardwareTnL); }},
     {"gfx.projected_textures", [](R& r, V v) { return ParseProfileBool(v, r.caps.projectedTextures); }},
     {"gfx.pixel_shader", [](R& r, V v) { return ParseShaderVersion(v, r.caps.pixelShaderVersion); }},
     {"gfx.vertex_shader", [](R& r, V v) { return ParseShaderVersion(v, r.caps.vertexShaderVersion); }},
-    {"gfx.max_anisotropy", [](R& r, V v) { return ParseAtMost(v, r.caps.maxAnisotropy, 1024); }},
-    {"gfx.multisample_levels", [](R& r, V v) { return ParseAtMost(v, r.caps.multisampleLevels, 4); }},
-    {"gfx.float_render_targets", [](R& r, V v) { return ParseAtMost(v, r.caps.floatRenderTargets, 2); }},
-    {"gfx.dxt_formats", [](R& r, V v) { return ParseAtMost(v, r.caps.dxtFormats, 5); }},
+    {"gfx.max_anisotropy", [](R& r, V v) { return ParseProfileNumber(v, r.caps.maxAnisotropy, 1024); }},
+    {"gfx.multisample_levels", [](R& r, V v) { return ParseProfileNumber(v, r.caps.multisampleLevels, 4); }},
+    {"gfx.float_render_targets", [](R& r, V v) { return ParseProfileNumber(v, r.caps.floatRenderTargets, 2); }},
+    {"gfx.dxt_formats", [](R& r, V v) { return ParseProfileNumber(v, r.caps.dxtFormats, 5); }},
     {"gfx.depth_texture_d16", [](R& r, V v) { return ParseProfileBool(v, r.caps.depthTextureD16); }},
 };
 

@@ -133,18 +133,9 @@ void ReadCpuId(HostInfo& info)
 #endif
 }
 
-bool ApplyMemoryMb(HostInfo& info, const std::string& value)
-{
-    uint64_t mb = 0;
-    if (!ParseProfileNumber(value, mb) || mb > (UINT64_MAX >> 20))
-        return false;
-    info.physicalMemoryBytes = mb << 20;
-    return true;
-}
-
 const ProfileKey<HostInfo> kHostKeys[] = {
     {"host.os_name", [](HostInfo& r, const std::string& v) { r.osName = v; return true; }},
-    {"host.memory_mb", ApplyMemoryMb},
+    {"host.memory_mb", [](HostInfo& r, const std::string& v) { return ParseProfileMegabytes(v, r.physicalMemoryBytes); }},
     {"host.cpu_vendor", [](HostInfo& r, const std::string& v) { r.cpuVendor = v; return true; }},
     {"host.cpu_brand", [](HostInfo& r, const std::string& v) { r.cpuBrand = v; return true; }},
     {"host.cpu_brand_index", [](HostInfo& r, const std::string& v) { return ParseProfileNumber(v, r.cpuBrandIndex); }},

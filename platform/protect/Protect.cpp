@@ -1,6 +1,7 @@
 #include "platform/protect/Protect.h"
 
 #include "platform/base/PrivateFolder.h"
+#include "platform/base/SmallFile.h"
 #include "platform/base/UserFolders.h"
 
 #include <fcntl.h>
@@ -86,17 +87,7 @@ KeyRead ReadKey(const std::string& path, Key& r_key, std::string* r_error)
     {
         if ((info.st_mode & 0077) != 0)
             fchmod(fd, 0600); // our own key, left readable by someone: close it again
-        size_t have = 0;
-        while (have < kKeySize)
-        {
-            ssize_t got = read(fd, r_key.bytes + have, kKeySize - have);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            have += static_cast<size_t>(got);
-        }
-        if (have == kKeySize)
+        if (ReadFully(fd, r_key.bytes, kKeySize))
             result = KeyRead::Ok;
         else
             SetText(r_error, path + ": cannot read the key file");
@@ -119,17 +110,7 @@ bool CreateKey(const std::string& path, Key& r_key, std::string* r_error)
         return ReadKey(path, r_key, r_error) == KeyRead::Ok; // made meanwhile by another process
     if (fd < 0)
         return SetText(r_error, Describe(path, errno));
-    size_t done = 0;
-    while (done < kKeySize)
-    {
-        ssize_t put = write(fd, r_key.bytes + done, kKeySize - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            break;
-        done += static_cast<size_t>(put);
-    }
-    int error = done == kKeySize ? 0 : errno;
+    int error = WriteFully(fd, r_key.bytes, kKeySize) ? 0 : (errno ? errno : EIO);
     if (!error && fsync(fd) != 0)
         error = errno;
     if (close(fd) != 0 && !error)

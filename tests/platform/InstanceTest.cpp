@@ -16,16 +16,11 @@
 using platform::InstanceLock;
 using platform::InstanceLockResult;
 using platform_test::FreshFolder;
+using platform_test::ModeOf;
 using platform_test::ScopedEnv;
 
 namespace
 {
-
-mode_t ModeOf(const std::string& path)
-{
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
 
 // Exit code of the probe child trying the lock itself: 0 locked, 1 busy.
 int LockFromChild(const std::string& path)

@@ -1,6 +1,8 @@
 // Helpers shared by the platform tests: environment overrides and scratch folders.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +51,13 @@ inline std::string FreshFolder(const std::string& name)
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
     return path.string();
+}
+
+// The permission bits of `path` (not following a link), 0 when it is missing.
+inline mode_t ModeOf(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
 inline void WriteText(const std::string& path, const std::string& text)

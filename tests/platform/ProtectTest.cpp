@@ -12,16 +12,11 @@
 using platform::PasswordProtector;
 using platform::UnprotectResult;
 using platform_test::FreshFolder;
+using platform_test::ModeOf;
 using platform_test::ReadText;
 
 namespace
 {
-
-mode_t ModeOf(const std::string& path)
-{
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
