@@ -8,7 +8,6 @@
 #include <time.h>
 
 #include <cerrno>
-#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>

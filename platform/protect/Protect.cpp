@@ -165,6 +165,26 @@ bool FromHex(const char* text, size_t size, std::vector<unsigned char>& r_bytes)
 const unsigned char* MarkerBytes() { return reinterpret_cast<const unsigned char*>(PasswordProtector::kMarker); }
 int MarkerSize() { return static_cast<int>(std::strlen(PasswordProtector::kMarker)); }
 
+// AES-256-GCM over `size` bytes of `in` into `out` (room for `size`, never null), the marker as
+// authenticated data. Encrypting fills `tag`; decrypting checks it, false when it doesn't match.
+bool RunGcm(bool encrypt, const Key& key, const unsigned char* nonce, const unsigned char* in, size_t size,
+            unsigned char* out, unsigned char* tag)
+{
+    CipherContext context(EVP_CIPHER_CTX_new());
+    EVP_CIPHER_CTX* c = context.get();
+    int done = 0, last = 0;
+    int mode = encrypt ? 1 : 0;
+    bool ok = c && EVP_CipherInit_ex(c, EVP_aes_256_gcm(), nullptr, nullptr, nullptr, mode) == 1 &&
+              EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
+              EVP_CipherInit_ex(c, nullptr, nullptr, key.bytes, nonce, mode) == 1 &&
+              EVP_CipherUpdate(c, nullptr, &done, MarkerBytes(), MarkerSize()) == 1 &&
+              EVP_CipherUpdate(c, out, &done, in, static_cast<int>(size)) == 1 &&
+              (encrypt || EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_GCM_SET_TAG, kTagSize, tag) == 1) &&
+              EVP_CipherFinal_ex(c, out + done, &last) == 1 &&
+              (!encrypt || EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_GCM_GET_TAG, kTagSize, tag) == 1);
+    return ok && static_cast<size_t>(done + last) == size;
+}
+
 } // namespace
 
 std::string PasswordProtector::DefaultKeyPath()
@@ -192,18 +212,7 @@ bool PasswordProtector::Protect(const std::string& plain, std::string& r_stored,
     if (RAND_bytes(nonce, sizeof nonce) != 1)
         return SetText(r_error, "no random bytes for a nonce");
     std::vector<unsigned char> cipher(plain.size());
-    CipherContext context(EVP_CIPHER_CTX_new());
-    int size = 0, last = 0;
-    bool ok = context &&
-              EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-              EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
-              EVP_EncryptInit_ex(context.get(), nullptr, nullptr, key.bytes, nonce) == 1 &&
-              EVP_EncryptUpdate(context.get(), nullptr, &size, MarkerBytes(), MarkerSize()) == 1 &&
-              EVP_EncryptUpdate(context.get(), cipher.data(), &size,
-                                reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size())) == 1 &&
-              EVP_EncryptFinal_ex(context.get(), cipher.data() + size, &last) == 1 &&
-              EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag) == 1;
-    if (!ok || static_cast<size_t>(size + last) != plain.size())
+    if (!RunGcm(true, key, nonce, reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), cipher.data(), tag))
         return SetText(r_error, "encryption failed");
     r_stored = std::string(kMarker) + Hex(nonce, sizeof nonce) + Hex(cipher.data(), cipher.size()) + Hex(tag, sizeof tag);
     return true;
@@ -238,17 +247,7 @@ UnprotectResult PasswordProtector::Unprotect(const std::string& stored, std::str
     unsigned char tag[kTagSize];
     std::memcpy(tag, cipher + cipherSize, kTagSize);
     SecretBytes plain(cipherSize + 1); // never empty: data() must point somewhere
-    CipherContext context(EVP_CIPHER_CTX_new());
-    int size = 0, last = 0;
-    bool ok = context &&
-              EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-              EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
-              EVP_DecryptInit_ex(context.get(), nullptr, nullptr, key.bytes, nonce) == 1 &&
-              EVP_DecryptUpdate(context.get(), nullptr, &size, MarkerBytes(), MarkerSize()) == 1 &&
-              EVP_DecryptUpdate(context.get(), plain.bytes.data(), &size, cipher, static_cast<int>(cipherSize)) == 1 &&
-              EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag) == 1 &&
-              EVP_DecryptFinal_ex(context.get(), plain.bytes.data() + size, &last) == 1;
-    if (!ok || static_cast<size_t>(size + last) != cipherSize)
+    if (!RunGcm(false, key, nonce, cipher, cipherSize, plain.bytes.data(), tag))
         return fail("another user's key, or an altered value");
     r_plain.assign(reinterpret_cast<const char*>(plain.bytes.data()), cipherSize);
     return UnprotectResult::Decrypted;
