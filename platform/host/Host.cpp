@@ -119,7 +119,7 @@ void ReadCpuId(HostInfo& info)
     info.cpuVendor = RegistersText(vendor, 3);
     if (eax >= 1 && __get_cpuid(1, &eax, &ebx, &ecx, &edx))
         info.cpuBrandIndex = ebx & 0xFF;
-    if (__get_cpuid_max(0x80000000u, nullptr) >= 0x80000004u)
+    if (static_cast<unsigned>(__get_cpuid_max(0x80000000u, nullptr)) >= 0x80000004u) // int in some headers
     {
         unsigned brand[12];
         for (unsigned leaf = 0; leaf < 3; ++leaf)
