@@ -195,6 +195,17 @@ public:
     // a sign and every '0', is empty or ".".
     bool ParseFloat(float& out) const;
 
+    // printf-style formatting in the C locale (ClassicFormat.cpp); the string becomes the result,
+    // or empty when the C library refuses a conversion. Arguments may point into this string.
+    void FormatV(const char* format, va_list args) __attribute__((format(__printf__, 2, 0)));
+    void Format(const char* format, ...) __attribute__((format(__printf__, 2, 3)));
+    // Called on the string being split, which must not change between calls: the next token
+    // into the tokenizer and true, or false (and the tokenizer reset) when none is left.
+    bool NextToken(CClassicStringTokenizer& tokenizer) const;
+    // Upper-cases (ASCII) the first byte of every word that starts at or after from; words are
+    // separated by runs of ' ', '\t', '\r', '\n'.
+    void CapitalizeWords(u32 from = 0);
+
     // URL form-encoding in place: ' ' to '+', A-Z a-z 0-9 - . _ as is, every other byte "%xx"
     // (lower-case hex). A leading EF BB BF is dropped. Without stopAtZero a zero byte gives "%00".
     void UrlEncode(bool stopAtZero);
@@ -256,4 +267,22 @@ public:
 
     // URL form of the UTF-8 text (no mark) into out8, up to the first zero byte.
     void UrlEncode(CClassicString& out8) const;
+
+    // printf-style formatting of an 8-bit format (CClassicString::FormatV), appended with each
+    // byte widened to one unit.
+    void AppendFormat(const char* format, ...) __attribute__((format(__printf__, 2, 3)));
+
+    // The positional formatter of every message shown to the user. output is replaced by the
+    // first n units of the format (wideFormat, or when null narrowFormat with bytes as units
+    // 0..255, ending early at a zero unit) with "%1".."%9" replaced by argument 1..9 (copied up to
+    // its length or its first zero unit, "<XXX>" when missing), "%%" by '%', and any other '%'
+    // pair dropped. Arguments and format may lie inside output.
+    static void FormatArgs(CClassicStringInt& output, u32 n, const char16_t* wideFormat, const char* narrowFormat,
+                           const CClassicFormatArgs& args);
+    static void Format1(CClassicStringInt& output, const CClassicStringIntView& format, const CClassicStringIntView& arg1);
+    static void Format2(CClassicStringInt& output, const CClassicStringIntView& format, const CClassicStringIntView& arg1,
+                        const CClassicStringIntView& arg2);
+    static void FormatNarrow1(CClassicStringInt& output, const CClassicStringView& format, const CClassicStringIntView& arg1);
+    static void FormatNarrow2(CClassicStringInt& output, const CClassicStringView& format, const CClassicStringIntView& arg1,
+                              const CClassicStringIntView& arg2);
 };
