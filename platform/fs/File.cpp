@@ -134,6 +134,16 @@ bool File::Close()
     return ok;
 }
 
+void File::Discard()
+{
+    if (HasTempFile())
+    {
+        unlink(m_TempPath.c_str());
+        m_TempPath.clear();
+    }
+    Close();
+}
+
 size_t File::Read(void* destination, size_t n)
 {
     char* out = static_cast<char*>(destination);

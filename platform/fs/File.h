@@ -41,6 +41,10 @@ public:
     // temporary file renamed over the target; on failure the temporary file stays beside it.
     bool Close();
 
+    // Closes without putting anything in place: a safe write's temporary file is deleted and
+    // the target left as it was.
+    void Discard();
+
     bool IsOpen() const { return m_Fd >= 0; }
     bool HasTempFile() const { return !m_TempPath.empty(); }
     const std::string& Path() const { return m_Path; }         // the target of a safe write

@@ -35,7 +35,7 @@ bool FileSize(const std::string& path, std::uint64_t& size)
     return file.GetSize(size);
 }
 
-CreateFolderResult CreateFolderChain(const std::string& path)
+CreateFolderResult CreateFolderChain(const std::string& path, unsigned mode)
 {
     if (path.empty())
     {
@@ -51,7 +51,7 @@ CreateFolderResult CreateFolderChain(const std::string& path)
         size_t end = path.find('/', i);
         if (end == std::string::npos)
             end = path.size();
-        if (mkdir(path.substr(0, end).c_str(), 0777) == 0)
+        if (mkdir(path.substr(0, end).c_str(), mode) == 0)
             existed = false;
         else if (errno == EEXIST)
             existed = true;

@@ -24,9 +24,9 @@ enum CreateFolderResult
     FolderFailed = 2, // also when the path, or a folder on it, is a file
 };
 
-// Makes every missing folder of the path, outermost first (mode 0777 less the umask).
+// Makes every missing folder of the path, outermost first, with the mode (less the umask).
 // Repeated '/' count as one; a leading '/' stays with the first component.
-CreateFolderResult CreateFolderChain(const std::string& path);
+CreateFolderResult CreateFolderChain(const std::string& path, unsigned mode = 0777);
 
 // Windows wildcard match without regard to case (ASCII and Latin-1 folded): '*' any run, '?'
 // exactly one character, and a pattern ending in ".*" also matches without that extension

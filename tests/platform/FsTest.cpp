@@ -245,6 +245,17 @@ TEST(FileStream, safe_write_replaces_the_target_keeps_its_mode_and_leaves_no_tem
     EXPECT_EQ(ModeOf(fresh), 0600u);
     EXPECT_TRUE(TempFilesIn(root).empty());
 
+    // A discarded safe write leaves the target as it was.
+    {
+        File file;
+        ASSERT_TRUE(file.OpenSafeWrite(target));
+        file.Write("half", 4);
+        file.Discard();
+        EXPECT_FALSE(file.IsOpen());
+    }
+    EXPECT_EQ(ReadText(target), "new");
+    EXPECT_TRUE(TempFilesIn(root).empty());
+
     File file;
     EXPECT_FALSE(file.OpenSafeWrite(root + "/no/such/folder/a.txt"));
     EXPECT_TRUE(TempFilesIn(root).empty());
