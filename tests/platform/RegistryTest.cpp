@@ -44,6 +44,21 @@ std::u16string Get(std::u16string_view key, std::u16string_view name)
     return value;
 }
 
+// A store in a scratch folder and the (not yet written) file of kKey, with its folder made.
+class RegistryKeyFileTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(RegistryKeyFile(kKey, m_File));
+        ASSERT_EQ(CreateFolderChain(FolderOfPath(m_File)), FolderCreated);
+    }
+
+    const std::string m_Store = ScratchFolder();
+    ScopedEnv m_Dir{kRegistryDirVariable, m_Store.c_str()};
+    std::string m_File;
+};
+
 } // namespace
 
 TEST(Registry, values_round_trip_in_owner_only_files)
@@ -144,51 +159,42 @@ TEST(Registry, any_text_round_trips)
     EXPECT_EQ(Get(kKey, oddName), u"odd");
 }
 
-TEST(Registry, hand_written_lines_survive_a_rewrite)
+TEST_F(RegistryKeyFileTest, hand_written_lines_survive_a_rewrite)
 {
-    const std::string store = ScratchFolder();
-    ScopedEnv dir(kRegistryDirVariable, store.c_str());
-    std::string file;
-    ASSERT_TRUE(RegistryKeyFile(kKey, file));
-    ASSERT_EQ(CreateFolderChain(FolderOfPath(file)), FolderCreated);
     const std::string original =
         "; written by the installer\n"
         "Version=1.0.3\r\n"
         "not a value\n"
         "bad\\q=escape\n"
         "version=shadowed\n";
-    WriteText(file, original);
+    WriteText(m_File, original);
 
     EXPECT_EQ(Get(kKey, u"VERSION"), u"1.0.3"); // CR of a CRLF line dropped; the first match wins
     EXPECT_EQ(Get(kKey, u"bad\\q"), u"<missing>");
     ASSERT_TRUE(RegistrySetString(kKey, u"PatchAvailable", u"0"));
     std::string kept = original; // the same lines, with LF endings
     kept.erase(kept.find('\r'), 1);
-    EXPECT_EQ(ReadText(file), kept + "PatchAvailable=0\n");
+    EXPECT_EQ(ReadText(m_File), kept + "PatchAvailable=0\n");
     ASSERT_TRUE(RegistrySetString(kKey, u"VERSION", u"2.0"));
-    EXPECT_EQ(ReadText(file), "; written by the installer\nVersion=2.0\nnot a value\nbad\\q=escape\n"
+    EXPECT_EQ(ReadText(m_File), "; written by the installer\nVersion=2.0\nnot a value\nbad\\q=escape\n"
                               "version=shadowed\nPatchAvailable=0\n");
 }
 
-TEST(Registry, oversized_or_unreadable_key_files_are_left_alone)
+TEST_F(RegistryKeyFileTest, oversized_or_unreadable_key_files_are_left_alone)
 {
-    const std::string store = ScratchFolder();
-    ScopedEnv dir(kRegistryDirVariable, store.c_str());
-    std::string file;
-    ASSERT_TRUE(RegistryKeyFile(kKey, file));
-    ASSERT_EQ(CreateFolderChain(FolderOfPath(file)), FolderCreated);
     const std::string huge = "Version=1\n" + std::string(kRegistryFileLimit, 'x');
-    WriteText(file, huge);
+    WriteText(m_File, huge);
     EXPECT_EQ(Get(kKey, u"Version"), u"<missing>");
     EXPECT_FALSE(RegistrySetString(kKey, u"Version", u"2"));
-    EXPECT_EQ(ReadText(file), huge);
+    EXPECT_EQ(ReadText(m_File), huge);
 
-    // A value that would push the file past the limit is refused too.
-    ASSERT_TRUE(RegistryKeyFile(u"Software\\Other", file));
+    // A value that would push its file past the limit is refused, and no file is made.
+    std::string other;
+    ASSERT_TRUE(RegistryKeyFile(u"Software\\Other", other));
     EXPECT_FALSE(RegistrySetString(u"Software\\Other", u"Big", std::u16string(kRegistryFileLimit, u'v')));
-    EXPECT_FALSE(FileExists(file) && ReadText(file).size() > 0);
+    EXPECT_FALSE(FileExists(other));
 
-    ASSERT_EQ(CreateFolderChain(store + "/software/folder.reg"), FolderCreated);
+    ASSERT_EQ(CreateFolderChain(m_Store + "/software/folder.reg"), FolderCreated);
     EXPECT_FALSE(RegistrySetString(u"Software\\Folder", u"Name", u"v"));
 }
 
