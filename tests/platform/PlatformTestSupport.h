@@ -1,6 +1,8 @@
 // Helpers shared by the platform tests: environment overrides and scratch folders.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -43,6 +45,18 @@ private:
     bool m_Had = false;
     std::string m_Old;
 };
+
+// BRASK_TEST_TMP/<suite>.<test>, emptied.
+inline std::string ScratchFolder()
+{
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string folder =
+        std::string(BRASK_TEST_TMP) + "/" + info->test_suite_name() + "." + info->name();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
 
 // An empty scratch folder named after the test, under the binary's temporary folder.
 inline std::string FreshFolder(const std::string& name)
