@@ -23,3 +23,12 @@ function(brask_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   brask_warnings(${name})
 endfunction()
+
+# Links every library of the project that exists so far (benchmarks and fuzz targets).
+function(brask_link_all_libraries target)
+  foreach(lib net system script objectmodel utilities platform)
+    if(TARGET ${lib})
+      target_link_libraries(${target} PRIVATE ${lib})
+    endif()
+  endforeach()
+endfunction()
