@@ -1,8 +1,9 @@
 #include "utilities/ClassicString.h"
 
+#include "ClassicTestText.h"
+
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -11,34 +12,7 @@
 #include <vector>
 
 namespace {
-
-std::string S(const CClassicString& s) { return std::string(s.Text(), s.Length()); }
-std::u16string W(const CClassicStringInt& s) { return std::u16string(s.Text(), s.Length()); }
-CClassicStringView V(const std::string& bytes) { return CClassicStringView(bytes.data(), u32(bytes.size())); }
-
 u8 ByteBeforeText(const void* text) { return static_cast<const u8*>(text)[-1]; }
-
-// Switches LC_ALL to a comma-decimal locale for one scope; false when none is installed.
-class CommaLocale
-{
-public:
-    CommaLocale() : m_Old(std::setlocale(LC_ALL, nullptr))
-    {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
-            if (std::setlocale(LC_ALL, name))
-            {
-                m_Active = std::localeconv()->decimal_point[0] == ',';
-                break;
-            }
-    }
-    ~CommaLocale() { std::setlocale(LC_ALL, m_Old.c_str()); }
-    bool Active() const { return m_Active; }
-
-private:
-    std::string m_Old;
-    bool m_Active = false;
-};
-
 } // namespace
 
 TEST(ClassicString, capacity_header_is_one_or_two_bytes_below_128_and_four_from_128)
