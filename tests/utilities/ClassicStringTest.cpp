@@ -225,7 +225,7 @@ TEST(ClassicString, narrowing_and_ascii)
     EXPECT_EQ(S(out), "ab");
 }
 
-TEST(ClassicString, number_text)
+static void CheckNumberText()
 {
     struct Case
     {
@@ -278,7 +278,7 @@ TEST(ClassicString, number_text)
     EXPECT_EQ(S(line), "fps 12 029 / -2 147 483 648 / 59.9!");
 }
 
-TEST(ClassicString, parse_uint)
+static void CheckParseUInt()
 {
     struct Case
     {
@@ -309,7 +309,7 @@ TEST(ClassicString, parse_uint)
     }
 }
 
-TEST(ClassicString, parse_float)
+static void CheckParseFloat()
 {
     struct Case
     {
@@ -335,24 +335,18 @@ TEST(ClassicString, parse_float)
     }
 }
 
-TEST(ClassicString, number_text_ignores_a_comma_decimal_locale)
+TEST(ClassicString, number_text) { CheckNumberText(); }
+TEST(ClassicString, parse_uint) { CheckParseUInt(); }
+TEST(ClassicString, parse_float) { CheckParseFloat(); }
+
+TEST(ClassicString, number_tables_hold_under_a_comma_decimal_locale)
 {
     CommaLocale comma;
     if (!comma.Active())
         GTEST_SKIP() << "no comma-decimal locale installed";
-    float f = 0;
-    EXPECT_TRUE(CClassicString("0.5").ParseFloat(f));
-    EXPECT_EQ(f, 0.5f);
-    EXPECT_FALSE(CClassicString("0,0").ParseFloat(f));
-    CClassicString s;
-    s.SetFloat(0.25f, 3);
-    EXPECT_EQ(S(s), "0.25");
-    s.Free();
-    s << 1.5f << " " << 1234;
-    EXPECT_EQ(S(s), "1.5 1 234");
-    u32 n = 0;
-    EXPECT_TRUE(CClassicString("1 000").ParseUInt(n));
-    EXPECT_EQ(n, 1000u);
+    CheckNumberText();
+    CheckParseUInt();
+    CheckParseFloat();
 }
 
 TEST(ClassicString, compare)
