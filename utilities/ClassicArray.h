@@ -5,8 +5,9 @@
 // CFastArray {vtable, count, items}: storage of exactly count items, reallocated on every resize.
 //
 // Storage by item kind: trivially copyable items (bytes, numbers, pointers, plain structs) live
-// in a plain heap array, copied bytewise, new slots zeroed; other items (strings, named strings)
-// in a new[] block where every slot is constructed, and are moved one by one on growth.
+// in a plain heap array, reallocated and copied bytewise (the new items of a CFastArray zeroed,
+// the spare slots of a CFastBuffer left as they are); other items (strings, named strings) in a
+// new[] block where every slot is constructed empty, moved one by one on growth.
 // An array owns its storage and its items and cannot be copied. Indices are checked in debug
 // builds only: callers keep them below count (below capacity for a CFastBuffer being filled).
 #pragma once
@@ -24,37 +25,39 @@ template <class T> struct TClassicArrayStorage
 {
     static constexpr bool kPlain = std::is_trivially_copyable<T>::value;
 
-    static T* Allocate(u32 n)
+    // Storage for n items holding the first `keep` of items, which it takes over (plain items
+    // may stay in place). Plain slots beyond keep are zeroed when asked, constructed ones empty.
+    static T* Resize(T* items, u32 keep, u32 n, bool zeroNew)
     {
-        if (!n)
-            return nullptr;
         if constexpr (kPlain)
         {
-            void* p = std::calloc(n, sizeof(T));
-            if (!p)
+            if (!n)
+            {
+                std::free(items);
+                return nullptr;
+            }
+            T* fresh = static_cast<T*>(std::realloc(static_cast<void*>(items), size_t(n) * sizeof(T)));
+            if (!fresh)
                 throw std::bad_alloc();
-            return static_cast<T*>(p);
+            if (zeroNew && n > keep)
+                std::memset(static_cast<void*>(fresh + keep), 0, size_t(n - keep) * sizeof(T));
+            return fresh;
         }
         else
-            return new T[n];
+        {
+            T* fresh = n ? new T[n] : nullptr;
+            for (u32 i = 0; i < keep; ++i)
+                fresh[i] = std::move(items[i]);
+            delete[] items;
+            return fresh;
+        }
     }
     static void Release(T* items)
     {
         if constexpr (kPlain)
-            std::free(items);
+            std::free(static_cast<void*>(items));
         else
             delete[] items;
-    }
-    static void Transfer(T* to, T* from, u32 n)
-    {
-        if constexpr (kPlain)
-        {
-            if (n)
-                std::memcpy(static_cast<void*>(to), from, size_t(n) * sizeof(T));
-        }
-        else
-            for (u32 i = 0; i < n; ++i)
-                to[i] = std::move(from[i]);
     }
 };
 
@@ -142,25 +145,20 @@ template <class T> void CFastBuffer<T>::Reserve(u32 n)
     if (n <= m_Capacity)
         return;
     const u32 capacity = GrownCapacity(m_Capacity, n);
-    T* items = TClassicArrayStorage<T>::Allocate(capacity);
-    TClassicArrayStorage<T>::Transfer(items, m_Items, m_Count);
-    TClassicArrayStorage<T>::Release(m_Items);
-    m_Items = items;
+    m_Items = TClassicArrayStorage<T>::Resize(m_Items, m_Count, capacity, false);
     m_Capacity = capacity;
 }
 
 template <class T> void CFastBuffer<T>::Add(const T& item)
 {
-    const uintptr_t at = reinterpret_cast<uintptr_t>(&item), items = reinterpret_cast<uintptr_t>(m_Items);
-    if (m_Count == m_Capacity && at >= items && at < items + size_t(m_Count) * sizeof(T))
+    if (m_Count < m_Capacity)
     {
-        T copy(item); // the growth would move it away
-        Reserve(m_Count + 1);
-        m_Items[m_Count++] = std::move(copy);
+        m_Items[m_Count++] = item;
         return;
     }
+    T copy(item); // item may be one of ours, which the growth moves away
     Reserve(m_Count + 1);
-    m_Items[m_Count++] = item;
+    m_Items[m_Count++] = std::move(copy);
 }
 
 template <class T> void CFastBuffer<T>::Free()
@@ -178,10 +176,7 @@ CFastArray
 
 template <class T> void CFastArray<T>::Resize(u32 n)
 {
-    T* items = TClassicArrayStorage<T>::Allocate(n);
-    TClassicArrayStorage<T>::Transfer(items, m_Items, n < m_Count ? n : m_Count);
-    TClassicArrayStorage<T>::Release(m_Items);
-    m_Items = items;
+    m_Items = TClassicArrayStorage<T>::Resize(m_Items, n < m_Count ? n : m_Count, n, true);
     m_Count = n;
 }
 

@@ -158,7 +158,8 @@ public:
     void AssignWideText(const char16_t* text);                // narrowed, up to the first zero unit
 
     // Log-line builders: grouped decimal (the value read as signed: 0x80000000 prints
-    // "-2 147 483 648"), "%.3g" for floats, text as is.
+    // "-2 147 483 648"), "%.3g" for floats, text as is. There is no 64-bit or double form: a
+    // size_t or a double does not compile until converted.
     CClassicString& operator<<(s32 value);
     CClassicString& operator<<(u32 value) { return *this << s32(value); }
     CClassicString& operator<<(float value);

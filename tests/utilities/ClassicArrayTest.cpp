@@ -1,5 +1,7 @@
 #include "utilities/ClassicArray.h"
 
+#include "ClassicTestText.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,9 +13,6 @@ static_assert(!std::is_copy_constructible<CFastBuffer<u32>>::value && !std::is_c
 static_assert(!std::is_copy_constructible<CClassicStringArray>::value && !std::is_copy_assignable<CClassicStringArray>::value,
               "a copy would free the storage twice");
 
-namespace {
-std::string S(const CClassicString& s) { return std::string(s.Text(), s.Length()); }
-}
 
 TEST(ClassicArray, buffer_grows_by_one_half_or_to_the_need)
 {

@@ -1,16 +1,14 @@
 #include "utilities/ClassicFormat.h"
 
+#include "ClassicTestText.h"
+
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cwchar>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string S(const CClassicString& s) { return std::string(s.Text(), s.Length()); }
-std::u16string W(const CClassicStringInt& s) { return std::u16string(s.Text(), s.Length()); }
 
 // Runs the positional formatter with the given arguments (none, one, ...).
 std::u16string Positional(const std::u16string& format, const std::vector<std::u16string>& arguments)
@@ -107,15 +105,11 @@ TEST(ClassicFormat, printf_refusing_a_conversion_gives_an_empty_text)
 
 TEST(ClassicFormat, printf_ignores_a_comma_decimal_locale)
 {
-    const std::string old = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8") || std::localeconv()->decimal_point[0] != ',')
-    {
-        std::setlocale(LC_ALL, old.c_str());
+    CommaLocale comma;
+    if (!comma.Active())
         GTEST_SKIP() << "no comma-decimal locale installed";
-    }
     CClassicString s;
     s.Format("%.3g %f %e", 0.5, 1.25, 1e6);
-    std::setlocale(LC_ALL, old.c_str());
     EXPECT_EQ(S(s), "0.5 1.250000 1.000000e+06");
 }
 

@@ -1,8 +1,9 @@
 #include "utilities/ClassicString.h"
 
+#include "ClassicTestText.h"
+
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -11,34 +12,7 @@
 #include <vector>
 
 namespace {
-
-std::string S(const CClassicString& s) { return std::string(s.Text(), s.Length()); }
-std::u16string W(const CClassicStringInt& s) { return std::u16string(s.Text(), s.Length()); }
-CClassicStringView V(const std::string& bytes) { return CClassicStringView(bytes.data(), u32(bytes.size())); }
-
 u8 ByteBeforeText(const void* text) { return static_cast<const u8*>(text)[-1]; }
-
-// Switches LC_ALL to a comma-decimal locale for one scope; false when none is installed.
-class CommaLocale
-{
-public:
-    CommaLocale() : m_Old(std::setlocale(LC_ALL, nullptr))
-    {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
-            if (std::setlocale(LC_ALL, name))
-            {
-                m_Active = std::localeconv()->decimal_point[0] == ',';
-                break;
-            }
-    }
-    ~CommaLocale() { std::setlocale(LC_ALL, m_Old.c_str()); }
-    bool Active() const { return m_Active; }
-
-private:
-    std::string m_Old;
-    bool m_Active = false;
-};
-
 } // namespace
 
 TEST(ClassicString, capacity_header_is_one_or_two_bytes_below_128_and_four_from_128)
@@ -251,7 +225,7 @@ TEST(ClassicString, narrowing_and_ascii)
     EXPECT_EQ(S(out), "ab");
 }
 
-TEST(ClassicString, number_text)
+static void CheckNumberText()
 {
     struct Case
     {
@@ -304,7 +278,7 @@ TEST(ClassicString, number_text)
     EXPECT_EQ(S(line), "fps 12 029 / -2 147 483 648 / 59.9!");
 }
 
-TEST(ClassicString, parse_uint)
+static void CheckParseUInt()
 {
     struct Case
     {
@@ -335,7 +309,7 @@ TEST(ClassicString, parse_uint)
     }
 }
 
-TEST(ClassicString, parse_float)
+static void CheckParseFloat()
 {
     struct Case
     {
@@ -361,24 +335,18 @@ TEST(ClassicString, parse_float)
     }
 }
 
-TEST(ClassicString, number_text_ignores_a_comma_decimal_locale)
+TEST(ClassicString, number_text) { CheckNumberText(); }
+TEST(ClassicString, parse_uint) { CheckParseUInt(); }
+TEST(ClassicString, parse_float) { CheckParseFloat(); }
+
+TEST(ClassicString, number_tables_hold_under_a_comma_decimal_locale)
 {
     CommaLocale comma;
     if (!comma.Active())
         GTEST_SKIP() << "no comma-decimal locale installed";
-    float f = 0;
-    EXPECT_TRUE(CClassicString("0.5").ParseFloat(f));
-    EXPECT_EQ(f, 0.5f);
-    EXPECT_FALSE(CClassicString("0,0").ParseFloat(f));
-    CClassicString s;
-    s.SetFloat(0.25f, 3);
-    EXPECT_EQ(S(s), "0.25");
-    s.Free();
-    s << 1.5f << " " << 1234;
-    EXPECT_EQ(S(s), "1.5 1 234");
-    u32 n = 0;
-    EXPECT_TRUE(CClassicString("1 000").ParseUInt(n));
-    EXPECT_EQ(n, 1000u);
+    CheckNumberText();
+    CheckParseUInt();
+    CheckParseFloat();
 }
 
 TEST(ClassicString, compare)
