@@ -48,6 +48,14 @@ public:
     virtual bool IsSeekable() const { return false; }
     virtual void SetPosition(u32 position) { (void)position; } // ignored by streams that cannot seek
     virtual const CClassicStringInt* GetFileName() const { return nullptr; } // lives as long as the stream
+
+    // Compressed block (ClassicCompress.cpp), always binary: u32 raw size, u32 packed size, then
+    // that many LZO1X-1 bytes. Writing compresses the source's whole content whatever its
+    // position, and is false, with nothing written, only when LZO is unusable or the block would
+    // pass 4 GiB. Reading gives a pooled buffer holding the raw bytes at position 0, owned by the
+    // caller, or null for a short, corrupt or oversized block. Not reentrant.
+    static bool WriteCompressedBlock(CClassicBuffer& stream, const CClassicMemoryBuffer& source);
+    static CClassicMemoryBuffer* ReadCompressedBlock(CClassicBuffer& stream);
 };
 
 // Growable byte block used as a stream. Owns its block; not copyable.
@@ -69,7 +77,7 @@ public:
     virtual u32 Skip(u32 n);                               // moves on without growing; stops at 0xFFFFFFFF
     virtual u32 GetCapacity() const { return m_Capacity; }
 
-    u32 Extend(u32 n);                                     // as Write, the n bytes zero until the caller fills them
+    u32 Extend(u32 n);                                     // as Write without copying; new bytes are zero until filled
     void Reserve(u32 n);                                   // capacity >= n (exactly n when it grows); the step becomes the capacity
     void Clear();                                          // Rewind and size 0; the block stays
 
