@@ -1,6 +1,7 @@
 #include "utilities/ClassicCompress.h"
 
 #include "utilities/ClassicBuffer.h"
+#include "utilities/ClassicLog.h"
 
 #include <lzo/lzo1x.h>
 
@@ -24,8 +25,9 @@ bool LzoReady()
     static const bool s_Ready = [] {
         if (lzo_init() == LZO_E_OK)
             return true;
-        // LOG: the only log line of this file; goes to the shared log once it is in this tree.
-        std::fputs("LZO initialisation failed: compressed blocks are unavailable\n", stderr);
+        ClassicLogLine.Truncate(0);
+        ClassicLogLine << "LZO initialisation failed: compressed blocks are unavailable\r\n";
+        CClassicLog::Get().Flush();
         return false;
     }();
     return s_Ready;
