@@ -48,7 +48,6 @@ inline int BenchRunAndCompare(int argc, char** argv, const BenchPair* pairs, siz
     BenchCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     std::printf("\n%-44s %14s %14s %8s %8s\n", "figure (ours vs reference)", "ours ns", "ref ns", "ratio", "target");
-    int missed = 0;
     for (size_t i = 0; i < count; ++i)
     {
         const BenchPair& p = pairs[i];
@@ -58,7 +57,6 @@ inline int BenchRunAndCompare(int argc, char** argv, const BenchPair* pairs, siz
             continue; // filtered out
         const double ratio = o->second > 0 ? r->second / o->second : 0;
         const bool met = p.target <= 0 || ratio >= p.target;
-        missed += met ? 0 : 1;
         std::printf("%-44s %14.1f %14.1f %8.2f %8s %s\n", p.what, o->second, r->second, ratio,
                     p.target > 0 ? std::to_string(p.target).substr(0, 4).c_str() : "-",
                     met ? "" : "(below target)");
