@@ -14,10 +14,13 @@
 
 class CClassicArchive;
 
-// Interned names. 32 sub-tables of 10 007 slots (NextHashPrime(7500)) are probed by double
-// hashing of HashElf, at most 5 slots each, and made on demand; a slot holds the index of a
-// name, or kFreeSlot. Names live in blocks that never move, so a name's text stays where it is
-// for the table's life while more names arrive.
+// Interned names. A name's handle is where double hashing of HashElf first finds a free slot:
+// 32 sub-tables of 10 007 slots (NextHashPrime(7500)), made on demand, at most 5 probes each,
+// the next sub-table going on from where the last probe stopped. A slot holds the index of a
+// name, or kFreeSlot. Names are never removed, so the first free slot of a name's sequence is
+// also where probing would find it again: an index of the names present (a faster hash, linear
+// probing) answers them in a probe or two, and a new name skips the sub-tables that are full.
+// Texts live in blocks that never move, so a name's text stays where it is for the table's life.
 class CMwNodIdTable
 {
 public:
@@ -45,10 +48,22 @@ public:
     u32 GetNameCount() const { return m_Names.m_Count; }
 
 private:
+    struct CIndexEntry
+    {
+        const char* m_Text;               // null: a free entry
+        u32 m_Hash;
+        u32 m_Handle;
+    };
+
+    u32 TakeFreeSlot(u32 hash);           // the new name's handle (its slot still free), or kFull
     const char* Store(const char* name, u32 length); // copies name and its zero into a block
+    void GrowIndex();
 
     u32* m_SubTables[kSubTableCount] = {};
+    u32 m_SubTableUsed[kSubTableCount] = {}; // taken slots per sub-table
     u32 m_SubTableCount = 0;
+    CIndexEntry* m_Index = nullptr;       // open addressing, linear probing, a power of two long
+    u32 m_IndexShift = 0;                 // 32 - log2 of its length
     CFastBuffer<const char*> m_Names;     // by name index
     CFastBuffer<char*> m_Blocks;          // owned
     char* m_BlockFree = nullptr;          // next free byte of the last block
