@@ -1,5 +1,6 @@
 #include "objectmodel/MwNodId.h"
 
+#include "utilities/ClassicArchive.h"
 #include "utilities/ClassicHash.h"
 #include "utilities/ClassicLog.h"
 
@@ -9,6 +10,20 @@ namespace
 {
 
 CMwNodIdTable* s_Table = nullptr;
+
+// An archive's identifiers in the order first seen, and the encoding version read or written.
+struct CMwNodIdList
+{
+    u32 m_Version = 0;
+    CFastBuffer<u32> m_Ids;
+};
+
+void FreeIdList(CClassicArchive* archive)
+{
+    delete static_cast<CMwNodIdList*>(archive->m_CloseHookData);
+    archive->m_CloseHookData = nullptr;
+    archive->m_NeedsCloseHook = 0;
+}
 
 } // namespace
 
@@ -74,7 +89,10 @@ CMwNodIdTable::~CMwNodIdTable()
 CMwNodIdTable& CMwNodIdTable::Get()
 {
     if (!s_Table)
+    {
         s_Table = new CMwNodIdTable;
+        CClassicArchive::SetCloseHook(&FreeIdList);
+    }
     return *s_Table;
 }
 
@@ -197,6 +215,7 @@ void DestroyNodIdTable()
 {
     delete s_Table;
     s_Table = nullptr;
+    CClassicArchive::SetCloseHook(nullptr);
 }
 
 /*
@@ -238,4 +257,143 @@ CMwNodId NameIdFromNumber(u32 n)
 CMwNodId NameIdFromString(const char* text)
 {
     return CMwNodId(CMwNodIdTable::Get().IdFromName(text) | CMwNodId::kKindName1);
+}
+
+/*
+================
+Archived identifiers
+================
+*/
+
+namespace
+{
+
+constexpr u32 kIdVersion = 3;
+constexpr u32 kBackReferenceMask = 0x0FFFFFFF;
+
+bool IdFailed(const char* reason, u32 word)
+{
+    ClassicLogLine.Format("Identifier not read: %s (0x%08x)\r\n", reason, word);
+    CClassicLog::Get().Flush();
+    return false;
+}
+
+CMwNodId NameId(const CClassicString& name, u32 kind)
+{
+    return CMwNodId(CMwNodIdTable::Get().IdFromName(name.Text()) | kind);
+}
+
+} // namespace
+
+bool CMwNodId::Archive(CClassicArchive& archive)
+{
+    CMwNodIdList* list = static_cast<CMwNodIdList*>(archive.m_CloseHookData);
+    if (!list)
+    {
+        CMwNodIdTable::Get(); // the close hook frees the list
+        list = new CMwNodIdList;
+        archive.m_CloseHookData = list;
+        archive.m_NeedsCloseHook = 1;
+        list->m_Version = archive.m_IsWriting ? kIdVersion : 0; // a short read leaves no known version
+        archive.ArchiveHexU32s(&list->m_Version);
+    }
+
+    if (archive.m_IsWriting)
+    {
+        u32 word = m_Value;
+        const char* name = IsName() ? GetNameChars() : nullptr;
+        if (IsName() && !name)
+            word = kUnassigned;           // a handle that names nothing
+        if (!name)
+        {
+            archive.WriteHexU32s(&word);
+            return true;
+        }
+        u32 position = 0;
+        while (position < list->m_Ids.m_Count && list->m_Ids[position] != m_Value)
+            ++position;
+        if (position < list->m_Ids.m_Count && position + 1 <= kBackReferenceMask)
+        {
+            word = (m_Value & kKindMask) | (position + 1);
+            archive.WriteHexU32s(&word);
+            return true;
+        }
+        word = m_Value & kKindMask;
+        archive.WriteHexU32s(&word);
+        CClassicString text(name);
+        archive.WriteStrings(&text);
+        list->m_Ids.Add(m_Value);
+        return true;
+    }
+
+    CClassicString text;
+    u32 word = 0;
+    switch (list->m_Version)
+    {
+    case 3:
+    {
+        archive.ReadHexU32s(&word);
+        const u32 kind = word & kKindMask;
+        if (kind != kKindName1 && kind != kKindName2)
+        {
+            m_Value = word;
+            return true;
+        }
+        if (const u32 index = word & kBackReferenceMask)
+        {
+            if (index > list->m_Ids.m_Count)
+            {
+                m_Value = kUnassigned;
+                return IdFailed("back-reference past the list", word);
+            }
+            m_Value = list->m_Ids[index - 1];
+            return true;
+        }
+        archive.ReadStrings(&text);
+        *this = NameId(text, kind);
+        list->m_Ids.Add(m_Value);         // also when the table was full: positions stay in step
+        return true;
+    }
+    case 2:
+        archive.ReadU32s(&word);          // not used
+        archive.ReadU32s(&word);
+        if ((word & kKindMask) == kKindName1 || (word & kKindMask) == kKindName2)
+        {
+            archive.ReadStrings(&text);
+            *this = NameId(text, word & kKindMask);
+        }
+        else
+            m_Value = word;
+        return true;
+    case 1:
+    {
+        archive.ReadU32s(&word);          // not used
+        u32 kind = 0;
+        archive.ReadU32s(&kind);
+        if (kind == 0)
+        {
+            m_Value = kUnassigned;
+            return true;
+        }
+        archive.ReadStrings(&text);
+        if (kind == 2)
+            *this = NameId(text, kKindName2);
+        else if (kind != 3)
+            *this = NameId(text, kKindName1);
+        else
+        {
+            word = 0;
+            text.ParseUInt(word);
+            if (word >= kKindName1)
+            {
+                m_Value = kUnassigned;    // would read as a name or unassigned
+                return IdFailed("number out of range", word);
+            }
+            m_Value = word;
+        }
+        return true;
+    }
+    default:
+        return true;                      // an unknown encoding: nothing is read
+    }
 }

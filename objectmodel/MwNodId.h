@@ -36,7 +36,8 @@ public:
     CMwNodIdTable(const CMwNodIdTable&) = delete;
     CMwNodIdTable& operator=(const CMwNodIdTable&) = delete;
 
-    // The global table, made on first use (CreateNodIdTable makes it at start-up).
+    // The global table, made on first use (CreateNodIdTable makes it at start-up); making it
+    // installs the archive close hook that frees archives' identifier lists.
     static CMwNodIdTable& Get();
 
     // The handle of name (case-sensitive, byte for byte), adding it when new; kFull, logged,
@@ -72,7 +73,16 @@ private:
 };
 
 void CreateNodIdTable();                  // start-up, before the class registry is linked
-void DestroyNodIdTable();                 // shutdown
+void DestroyNodIdTable();                 // shutdown; also removes the archive close hook
+
+// Archived identifiers, encoding version 3 (the only one written). The first identifier archived
+// through an archive makes its identifier list and reads or writes the version word. Numbers and
+// unassigned identifiers are their word; a name is its kind bits | (1-based position in the
+// list) when already archived, else its kind bits alone followed by the name as an 8-bit string.
+// In text form every word is a hexadecimal line. Versions 1 and 2 (older files) are read too.
+//
+// The list is shared by every chunk of the archive, framed ones included: a reader that skips a
+// framed chunk loses track of names first seen inside it, so no framed chunk may hold identifiers.
 
 class CMwNodId
 {
@@ -100,6 +110,11 @@ public:
     const char* GetNameChars() const;     // the name, or null for numbers and unassigned
     void GetText(CClassicString& out) const; // "Id%d", the name, or "Unassigned"
     CClassicString GetName() const;
+
+    // Reads or writes this identifier (encoding above). False, logged, when a back-reference
+    // points past the list (the identifier is then unassigned) or a version-1 number is out of
+    // range; a version word other than 1, 2 and 3 reads nothing and keeps the value.
+    bool Archive(CClassicArchive& archive);
 };
 
 CMwNodId NameIdFromNumber(u32 n);         // n as is
