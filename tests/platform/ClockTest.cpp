@@ -25,9 +25,11 @@ TEST(Clock, counter_and_milliseconds_share_the_monotonic_clock)
 
 TEST(Clock, utc_time_agrees_with_the_calendar)
 {
-    const std::time_t before = std::time(nullptr);
+    // The same clock as SystemTimeUtc: time() reads a coarser one that may lag a second behind.
+    timespec before, after;
+    clock_gettime(CLOCK_REALTIME, &before);
     const UtcTime now = SystemTimeUtc();
-    const std::time_t after = std::time(nullptr);
+    clock_gettime(CLOCK_REALTIME, &after);
 
     std::tm fields = {};
     fields.tm_year = now.year - 1900;
@@ -37,8 +39,8 @@ TEST(Clock, utc_time_agrees_with_the_calendar)
     fields.tm_min = now.minute;
     fields.tm_sec = now.second;
     const std::time_t stamp = timegm(&fields);
-    EXPECT_LE(before, stamp);
-    EXPECT_LE(stamp, after);
+    EXPECT_LE(before.tv_sec, stamp);
+    EXPECT_LE(stamp, after.tv_sec);
     EXPECT_EQ(fields.tm_wday, now.dayOfWeek); // timegm recomputes the weekday
     EXPECT_LT(now.millisecond, 1000);
 }
