@@ -1,0 +1,11 @@
+// The object model's records, in registration order (the list of all records runs backwards).
+#include "objectmodel/MwClassInfo.h"
+#include "objectmodel/MwNod.h"
+
+void RegisterFoundationClasses()
+{
+    static CMwClassInfo* const s_Records[] = {
+        &CMwNod::s_ClassInfo,
+    };
+    MwRegisterClasses(s_Records);
+}
