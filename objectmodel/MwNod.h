@@ -45,7 +45,12 @@ public:
     virtual u32 GetMemberId(u32 index) const;
     virtual u32 GetMemberCount() const;
 
-    // Chunked archiving: which chunks a class writes and how.
+    // Chunked archiving (MwChunk.cpp). Archive runs the chunk loop in the archive's direction
+    // and returns null, or a node that is to take this one's place; each class handles its own
+    // chunk ids in ArchiveChunk and GetChunkFlags and passes the others to its base, and lists
+    // the chunks it writes, in order, through GetChunkCount and GetChunkId.
+    virtual CMwNod* Archive(CClassicArchive& archive);
+    virtual void ArchiveChunk(CClassicArchive& archive, u32 chunkId);
     virtual u32 GetChunkFlags(u32 chunkId) const; // kMwChunkUnknown for an id of no class of the chain
     virtual u32 GetChunkId(u32 index) const;
     virtual u32 GetChunkCount() const;
@@ -56,6 +61,7 @@ public:
     virtual void OnLoadParamsApplied(CSystemLoadParams* sets, CSystemLoadParams* params);
     virtual bool OnFidLoad(CMwNod** ioNod, CSystemFid* fid);
     virtual bool OnFidLoadCheck(CMwNod** ioNod, CSystemFid* fid);
+    virtual void ArchiveHeaderChunk(CClassicArchive& archive, u32 chunkId); // one chunk for a fid's header cache
     virtual u32 GetHeaderChunkId(u32 index) const;
     virtual u32 GetHeaderChunkCount() const;
     virtual u32 GetExtraChunkId(u32 index) const;

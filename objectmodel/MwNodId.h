@@ -14,10 +14,13 @@
 
 class CClassicArchive;
 
-// Interned names. 32 sub-tables of 10 007 slots (NextHashPrime(7500)) are probed by double
-// hashing of HashElf, at most 5 slots each, and made on demand; a slot holds the index of a
-// name, or kFreeSlot. Names live in blocks that never move, so a name's text stays where it is
-// for the table's life while more names arrive.
+// Interned names. A name's handle is where double hashing of HashElf first finds a free slot:
+// 32 sub-tables of 10 007 slots (NextHashPrime(7500)), made on demand, at most 5 probes each,
+// the next sub-table going on from where the last probe stopped. A slot holds the index of a
+// name, or kFreeSlot. Names are never removed, so the first free slot of a name's sequence is
+// also where probing would find it again: an index of the names present (a faster hash, linear
+// probing) answers them in a probe or two, and a new name skips the sub-tables that are full.
+// Texts live in blocks that never move, so a name's text stays where it is for the table's life.
 class CMwNodIdTable
 {
 public:
@@ -33,7 +36,8 @@ public:
     CMwNodIdTable(const CMwNodIdTable&) = delete;
     CMwNodIdTable& operator=(const CMwNodIdTable&) = delete;
 
-    // The global table, made on first use (CreateNodIdTable makes it at start-up).
+    // The global table, made on first use (CreateNodIdTable makes it at start-up); making it
+    // installs the archive close hook that frees archives' identifier lists.
     static CMwNodIdTable& Get();
 
     // The handle of name (case-sensitive, byte for byte), adding it when new; kFull, logged,
@@ -45,10 +49,22 @@ public:
     u32 GetNameCount() const { return m_Names.m_Count; }
 
 private:
+    struct CIndexEntry
+    {
+        const char* m_Text;               // null: a free entry
+        u32 m_Hash;
+        u32 m_Handle;
+    };
+
+    u32 TakeFreeSlot(u32 hash);           // the new name's handle (its slot still free), or kFull
     const char* Store(const char* name, u32 length); // copies name and its zero into a block
+    void GrowIndex();
 
     u32* m_SubTables[kSubTableCount] = {};
+    u32 m_SubTableUsed[kSubTableCount] = {}; // taken slots per sub-table
     u32 m_SubTableCount = 0;
+    CIndexEntry* m_Index = nullptr;       // open addressing, linear probing, a power of two long
+    u32 m_IndexShift = 0;                 // 32 - log2 of its length
     CFastBuffer<const char*> m_Names;     // by name index
     CFastBuffer<char*> m_Blocks;          // owned
     char* m_BlockFree = nullptr;          // next free byte of the last block
@@ -57,7 +73,16 @@ private:
 };
 
 void CreateNodIdTable();                  // start-up, before the class registry is linked
-void DestroyNodIdTable();                 // shutdown
+void DestroyNodIdTable();                 // shutdown; also removes the archive close hook
+
+// Archived identifiers, encoding version 3 (the only one written). The first identifier archived
+// through an archive makes its identifier list and reads or writes the version word. Numbers and
+// unassigned identifiers are their word; a name is its kind bits | (1-based position in the
+// list) when already archived, else its kind bits alone followed by the name as an 8-bit string.
+// In text form every word is a hexadecimal line. Versions 1 and 2 (older files) are read too.
+//
+// The list is shared by every chunk of the archive, framed ones included: a reader that skips a
+// framed chunk loses track of names first seen inside it, so no framed chunk may hold identifiers.
 
 class CMwNodId
 {
@@ -85,6 +110,11 @@ public:
     const char* GetNameChars() const;     // the name, or null for numbers and unassigned
     void GetText(CClassicString& out) const; // "Id%d", the name, or "Unassigned"
     CClassicString GetName() const;
+
+    // Reads or writes this identifier (encoding above). False, logged, when a back-reference
+    // points past the list (the identifier is then unassigned) or a version-1 number is out of
+    // range; a version word other than 1, 2 and 3 reads nothing and keeps the value.
+    bool Archive(CClassicArchive& archive);
 };
 
 CMwNodId NameIdFromNumber(u32 n);         // n as is

@@ -105,7 +105,7 @@ TEST(ClassRegistry, engine_entries_take_names_only_from_rows_of_the_table)
     ASSERT_NE(test, nullptr);
     EXPECT_EQ(test->m_EngineId, 0x30000000u);
     EXPECT_EQ(test->m_EngineName, nullptr);
-    EXPECT_EQ(test->m_Classes.GetCount(), MwClassNumberOf(kTestClassId_BadMembers) + 1);
+    EXPECT_EQ(test->m_Classes.GetCount(), MwClassNumberOf(kTestClassId_LooseOwner) + 1);
     EXPECT_EQ(registry.m_Engines[5], nullptr);
     EXPECT_STREQ(registry.m_Engines[1]->m_EngineName, "MwFoundations");
 }

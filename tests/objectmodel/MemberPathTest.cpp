@@ -1,7 +1,7 @@
 // Member paths: the path operations, parsing text paths, SetParamFromString, the refusals of
 // member access (a member of another class, a read-only member, a node of the wrong class), and
 // the archived form.
-#include "MwTestLog.h"
+#include "MwTestSupport.h"
 #include "ReflectTestClasses.h"
 
 #include "objectmodel/MwParamScalar.h"

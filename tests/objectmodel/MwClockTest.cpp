@@ -1,5 +1,5 @@
 // Clocks driven by a fake counter: no test waits for real time.
-#include "MwTestLog.h"
+#include "MwTestSupport.h"
 
 #include "objectmodel/MwClock.h"
 

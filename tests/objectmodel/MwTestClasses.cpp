@@ -1,5 +1,9 @@
 #include "MwTestClasses.h"
 
+#include "objectmodel/MwChunk.h"
+
+#include <stdexcept>
+
 CTestLink g_TestLink;
 
 namespace
@@ -24,6 +28,9 @@ MW_DEFINE_CLASS(CTestLeaf, kMwFactory, s_LeafMembers);
 MW_DEFINE_CLASS(CTestAbstract, kMwNoFactory, nullptr);
 MW_DEFINE_CLASS(CTestNamed, kMwFactory, nullptr);
 MW_DEFINE_CLASS(CTestBadMembers, kMwFactory, s_BadMembers);
+MW_DEFINE_CLASS(CTestChunks, kMwFactory, nullptr);
+MW_DEFINE_CLASS(CTestOwner, kMwFactory, nullptr);
+MW_DEFINE_CLASS(CTestLooseOwner, kMwFactory, nullptr);
 MW_DEFINE_CLASS(CTestRow32, kMwFactory, nullptr);
 MW_DEFINE_CLASS(CTestSuccessor, kMwFactory, nullptr);
 MW_DEFINE_CLASS(CTestOutsidePattern, kMwFactory, nullptr);
@@ -38,6 +45,9 @@ CMwClassInfo* const s_TestRecords[] = {
     &CTestAbstract::s_ClassInfo,
     &CTestNamed::s_ClassInfo,
     &CTestBadMembers::s_ClassInfo,
+    &CTestChunks::s_ClassInfo,
+    &CTestOwner::s_ClassInfo,
+    &CTestLooseOwner::s_ClassInfo,
     &CTestRow32::s_ClassInfo,
     &CTestSuccessor::s_ClassInfo,
     &CTestOutsidePattern::s_ClassInfo,
@@ -54,4 +64,88 @@ void RegisterTestClasses()
 u32 TestClassCount()
 {
     return sizeof s_TestRecords / sizeof s_TestRecords[0];
+}
+
+/*
+================
+Chunked test classes
+================
+*/
+
+CTestChunks::Chunk* CTestChunks::Find(u32 id)
+{
+    for (Chunk& chunk : m_Chunks)
+        if (chunk.m_Id == id)
+            return &chunk;
+    return nullptr;
+}
+
+u32 CTestChunks::GetChunkFlags(u32 chunkId) const
+{
+    for (const Chunk& chunk : m_Chunks)
+        if (chunk.m_Id == chunkId)
+            return chunk.m_Flags;
+    return CMwNod::GetChunkFlags(chunkId);
+}
+
+void CTestChunks::ArchiveChunk(CClassicArchive& archive, u32 chunkId)
+{
+    Chunk* chunk = Find(chunkId);
+    if (!chunk)
+        return CMwNod::ArchiveChunk(archive, chunkId);
+    if (chunkId == m_ThrowIn)
+        throw std::runtime_error("chunk refused");
+    if (chunk->m_HasBody)
+        archive.ArchiveU32s(&chunk->m_Value);
+}
+
+CTestOwner::~CTestOwner()
+{
+    if (m_First)
+        m_First->Release();
+    if (m_Second)
+        m_Second->Release();
+}
+
+namespace
+{
+
+// Both owners write chunk 0x3000B000.
+u32 OwnerChunkFlags(const CMwNod& owner, u32 chunkId)
+{
+    return chunkId == kTestClassId_Owner ? 0x03 : owner.CMwNod::GetChunkFlags(chunkId);
+}
+
+} // namespace
+
+u32 CTestOwner::GetChunkFlags(u32 chunkId) const
+{
+    return OwnerChunkFlags(*this, chunkId);
+}
+
+void CTestOwner::ArchiveChunk(CClassicArchive& archive, u32 chunkId)
+{
+    if (chunkId != kTestClassId_Owner)
+        return CMwNod::ArchiveChunk(archive, chunkId);
+    m_Id.Archive(archive);
+    for (CTestChunks** child : {&m_First, &m_Second})
+    {
+        MwArchiveNodPtr(archive, *child);
+        if (!archive.m_IsWriting && *child)
+            (*child)->AddRef();
+    }
+}
+
+u32 CTestLooseOwner::GetChunkFlags(u32 chunkId) const
+{
+    return OwnerChunkFlags(*this, chunkId);
+}
+
+void CTestLooseOwner::ArchiveChunk(CClassicArchive& archive, u32 chunkId)
+{
+    if (chunkId != kTestClassId_Owner)
+        return CMwNod::ArchiveChunk(archive, chunkId);
+    m_Id.Archive(archive);
+    archive.ArchiveNodPtr(&m_First);
+    archive.ArchiveNodPtr(&m_Second);
 }

@@ -1,4 +1,5 @@
-#include "MwTestLog.h"
+#include "MwTestArchive.h"
+#include "MwTestSupport.h"
 
 #include "objectmodel/MwNodId.h"
 
@@ -24,6 +25,19 @@ std::vector<std::string> SameHashNames(size_t count)
                 if (names.size() < count)
                     names.push_back(std::string(x) + y + z);
     return names;
+}
+
+std::string Written(std::initializer_list<CMwNodId> ids, bool text = false)
+{
+    CMwTestArchive archive(text);
+    for (CMwNodId id : ids)
+        EXPECT_TRUE(id.Archive(archive));
+    return archive.Bytes();
+}
+
+CMwNodId Name(const char* name, u32 kind = CMwNodId::kKindName1)
+{
+    return CMwNodId(CMwNodIdTable::Get().IdFromName(name) | kind);
 }
 
 std::string Text(CMwNodId id)
@@ -141,4 +155,128 @@ TEST(MwNodIdTable, name_texts_do_not_move_when_the_pool_grows)
     const std::string longName(2 * CMwNodIdTable::kFirstBlockSize, 'x'); // longer than any block so far
     EXPECT_EQ(table.GetNameChars(table.IdFromName(longName.c_str())), longName);
     EXPECT_STREQ(text, "FirstName");
+}
+
+TEST(MwNodIdArchive, names_are_written_once_then_referred_back_to)
+{
+    const CMwNodId a = Name("A"), b = Name("B");
+    EXPECT_EQ(Written({a, b, a}), Bin("03000000 00000040 01000000 41 00000040 01000000 42 01000040"));
+    EXPECT_EQ(Written({a, b, a}, true), "3\r\n40000000\r\nA\r\n40000000\r\nB\r\n40000001\r\n");
+    EXPECT_EQ(Written({CMwNodId(42)}), Bin("03000000 2A000000"));
+    EXPECT_EQ(Written({CMwNodId(), CMwNodId(0x3FFFFFFF)}), Bin("03000000 FFFFFFFF FFFFFF3F"));
+    // The two kinds of one name are two entries of the list.
+    EXPECT_EQ(Written({a, Name("A", CMwNodId::kKindName2), a, Name("A", CMwNodId::kKindName2)}),
+              Bin("03000000 00000040 01000000 41 00000080 01000000 41 01000040 02000080"));
+}
+
+TEST(MwNodIdArchive, both_forms_read_back)
+{
+    const CMwNodId written[] = {Name("A"), Name("Bee", CMwNodId::kKindName2), Name("A"), CMwNodId(42), CMwNodId(),
+                                Name("Bee", CMwNodId::kKindName2)};
+    for (bool text : {false, true})
+    {
+        SCOPED_TRACE(text);
+        CMwTestArchive writer(text);
+        for (CMwNodId id : written)
+            id.Archive(writer);
+        CMwTestArchive reader(writer.Bytes(), text);
+        for (CMwNodId id : written)
+        {
+            CMwNodId read(7);
+            EXPECT_TRUE(read.Archive(reader));
+            EXPECT_EQ(read, id);
+        }
+        EXPECT_EQ(reader.Position(), writer.Bytes().size());
+    }
+}
+
+TEST(MwNodIdArchive, older_encodings_are_read)
+{
+    struct Case
+    {
+        std::string bytes;
+        bool text;
+        std::vector<std::string> texts;
+    } const cases[] = {
+        // version 2: an ignored word, then the identifier word, a name's text after it
+        {Bin("02000000 09000000 00000040 02000000 4F6E 09000000 05000000 09000000 00000080 02000000 4F6E"), false,
+         {"On", "Id5", "On"}},
+        {"2\r\n9\r\n1073741824\r\nOn\r\n9\r\n5\r\n", true, {"On", "Id5"}},
+        // version 1: an ignored word, a kind word, a text unless the kind is 0
+        {Bin("01000000 09000000 00000000  09000000 01000000 02000000 4F6E  09000000 03000000 02000000 3432"), false,
+         {"Unassigned", "On", "Id42"}},
+        {"1\r\n9\r\n2\r\nOn\r\n9\r\n3\r\n7\r\n", true, {"On", "Id7"}},
+    };
+    for (const Case& c : cases)
+    {
+        CMwTestArchive archive(c.bytes, c.text);
+        for (const std::string& expected : c.texts)
+        {
+            CMwNodId read;
+            EXPECT_TRUE(read.Archive(archive));
+            EXPECT_EQ(Text(read), expected);
+        }
+        EXPECT_EQ(archive.Position(), c.bytes.size());
+    }
+    // Kind 2 of version 1 and the kind bits of version 2 give kind-2 names.
+    CMwTestArchive archive(Bin("01000000 00000000 02000000 02000000 4F6E"));
+    CMwNodId read;
+    read.Archive(archive);
+    EXPECT_EQ(read, Name("On", CMwNodId::kKindName2));
+}
+
+TEST(MwNodIdArchive, bad_words_give_unassigned_identifiers)
+{
+    struct Case
+    {
+        std::string bytes;
+        const char* log;
+    } const cases[] = {
+        {Bin("03000000 02000040"), "Identifier not read: back-reference past the list (0x40000002)\r\n"},
+        {Bin("03000000 00000040 01000000 41 02000080"), "Identifier not read: back-reference past the list (0x80000002)\r\n"},
+        {Bin("01000000 00000000 03000000 0A000000 31303733373431383234"), // "1073741824"
+         "Identifier not read: number out of range (0x40000000)\r\n"},
+    };
+    for (const Case& c : cases)
+    {
+        CMwTestArchive archive(c.bytes);
+        CMwNodId read(7);
+        TakeLog();
+        while (archive.Position() < c.bytes.size() && read.Archive(archive))
+        {
+        }
+        EXPECT_TRUE(read.IsUnassigned());
+        EXPECT_EQ(TakeLog(), c.log);
+    }
+}
+
+TEST(MwNodIdArchive, an_unknown_version_reads_nothing)
+{
+    const std::string bytes = Bin("04000000 00000040 01000000 41");
+    CMwTestArchive archive(bytes);
+    CMwNodId read(7);
+    EXPECT_TRUE(read.Archive(archive));
+    EXPECT_EQ(read.m_Value, 7u);
+    EXPECT_EQ(archive.Position(), 4u);
+}
+
+// The close hook frees the list when the stream is detached with it, and the next identifier
+// starts a list of its own; a detach without it (framed chunks) keeps the list.
+TEST(MwNodIdArchive, the_list_lives_until_the_archive_closes)
+{
+    CMwNodId a = Name("A");
+    CMwTestArchive archive;
+    a.Archive(archive);
+    EXPECT_NE(archive.m_CloseHookData, nullptr);
+    EXPECT_EQ(archive.m_NeedsCloseHook, 1u);
+    CClassicBuffer* stream = archive.DetachStream(false);
+    archive.SetStream(stream);
+    a.Archive(archive);
+    EXPECT_EQ(archive.Bytes(), Bin("03000000 00000040 01000000 41 01000040"));
+    stream = archive.DetachStream(true);
+    EXPECT_EQ(archive.m_CloseHookData, nullptr);
+    EXPECT_EQ(archive.m_NeedsCloseHook, 0u);
+    archive.SetStream(stream);
+    a.Archive(archive);
+    EXPECT_EQ(archive.Bytes(), Bin("03000000 00000040 01000000 41 01000040  03000000 00000040 01000000 41"));
 }

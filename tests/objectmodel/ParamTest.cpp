@@ -1,6 +1,6 @@
 // The type handlers of the single-value codes: what each answers, what its value operations do
 // on CTestReflect's members, text conversion, components and enumeration.
-#include "MwTestLog.h"
+#include "MwTestSupport.h"
 #include "ReflectTestClasses.h"
 
 #include "objectmodel/MwParamScalar.h"
