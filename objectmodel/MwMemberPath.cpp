@@ -1,5 +1,6 @@
 #include "objectmodel/MwMemberPath.h"
 
+#include "objectmodel/MwChunk.h"
 #include "objectmodel/MwParam.h"
 #include "utilities/ClassicArchive.h"
 #include "utilities/ClassicFormat.h"
@@ -394,7 +395,7 @@ Archived form
 ================
 */
 
-bool CMwMemberPath::ArchivePath(CClassicArchive& archive)
+CMwNod* CMwMemberPath::Archive(CClassicArchive& archive)
 {
     if (archive.m_IsWriting)
     {
@@ -422,7 +423,7 @@ bool CMwMemberPath::ArchivePath(CClassicArchive& archive)
                 archive.WriteStrings(&text);
             }
         }
-        return true;
+        return nullptr;
     }
 
     u32 count = 0;
@@ -431,19 +432,16 @@ bool CMwMemberPath::ArchivePath(CClassicArchive& archive)
     // Every kind takes a byte at least, in either form; a stream that cannot seek only has the cap.
     const bool seekable = stream && stream->IsSeekable();
     const u32 left = seekable && stream->GetSize() > stream->GetPosition() ? stream->GetSize() - stream->GetPosition() : 0;
-    if (!stream || count > kMaxArchivedEntries || (seekable && count > left))
-    {
-        Reserve(0);
-        return false;
-    }
     Reserve(0);
+    if (!stream || count > kMaxArchivedEntries || (seekable && count > left))
+        MwFailLoad(archive, "a member path has more entries than the stream holds");
     if (!count)
-        return true;
+        return nullptr;
     Reserve(count); // the count stays 0 until every entry is read: a read that throws leaves no entry
     std::memset(m_Kinds, 0, count * sizeof *m_Kinds);
     archive.ReadU32s(m_Kinds, count);
-    bool sound = true;
-    for (u32 i = 0; sound && i < count; ++i)
+    const char* fault = nullptr;
+    for (u32 i = 0; !fault && i < count; ++i)
     {
         const u32 kind = m_Kinds[i];
         u32 value = 0;
@@ -453,7 +451,8 @@ bool CMwMemberPath::ArchivePath(CClassicArchive& archive)
             archive.ReadU32s(&value);
             const CMwMemberInfo* member = GetMemberInfoById(value);
             m_Entries[i] = reinterpret_cast<uintptr_t>(member);
-            sound = member != nullptr;
+            if (!member)
+                fault = "a member path names an unknown member";
         }
         else if (kind == kKindIndex)
         {
@@ -473,17 +472,17 @@ bool CMwMemberPath::ArchivePath(CClassicArchive& archive)
             }
             m_Entries[i] = name.m_Value;
         }
-        else
-            sound = (kind & 0xF0000000) == kKindArgument; // the argument itself is not stored
+        else if ((kind & 0xF0000000) != kKindArgument) // an argument itself is not stored
+            fault = "a member path has an entry of unknown kind";
     }
-    if (!sound)
+    if (fault)
     {
         Reserve(0);
-        return false;
+        MwFailLoad(archive, fault);
     }
     m_Count = count;
     ResetCursor();
-    return true;
+    return nullptr;
 }
 
 /*

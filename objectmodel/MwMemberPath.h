@@ -100,11 +100,12 @@ public:
     // a struct component or a Proc parameter. 0, or 1 for a component of no struct.
     u32 DescribePathEnd(CMwMemberInfo* out, CMwNod* node) const;
 
-    // The archived form: u32 count, count u32 kinds, then by entry: the member id; the index; a
-    // boolean true and the name as 8-bit text; nothing for arguments (read back as 0). A read
-    // that meets an unknown kind or member id, or more entries than the stream can hold, empties
-    // the path and answers false.
-    bool ArchivePath(CClassicArchive& archive);
+    // The archived form, in place of the chunk loop, also inside an owner's chunk: u32 count,
+    // count u32 kinds, then by entry: the member id; the index; a boolean true and the name as
+    // 8-bit text; nothing for arguments (read back as 0). A read that meets an unknown kind or
+    // member id, or more entries than the stream can hold, empties the path and fails the load
+    // (MwFailLoad).
+    CMwNod* Archive(CClassicArchive& archive) override; // null
 
 private:
     friend class CMwNod;                  // the trusted writes

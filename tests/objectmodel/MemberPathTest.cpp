@@ -6,6 +6,7 @@
 
 #include "objectmodel/MwParamScalar.h"
 #include "tests/utilities/ClassicTestText.h"
+#include "objectmodel/MwChunk.h"
 #include "utilities/ClassicArchive.h"
 
 #include <gtest/gtest.h>
@@ -562,7 +563,7 @@ std::string Le32(u32 v)
 }
 
 // Runs one pass of the path's archive over bytes (reading) or into them (writing).
-bool Archive(CMwMemberPath& path, std::string& bytes, bool writing, bool text = false)
+void Archive(CMwMemberPath& path, std::string& bytes, bool writing, bool text = false)
 {
     CClassicArchive archive;
     CClassicMemoryBuffer* buffer = new CClassicMemoryBuffer();
@@ -574,10 +575,9 @@ bool Archive(CMwMemberPath& path, std::string& bytes, bool writing, bool text = 
     archive.SetStream(buffer);
     archive.m_IsWriting = writing;
     archive.m_IsText = text;
-    const bool ok = path.ArchivePath(archive);
+    EXPECT_EQ(path.Archive(archive), nullptr);
     if (writing)
         bytes.assign(reinterpret_cast<const char*>(buffer->GetData()), buffer->GetSize());
-    return ok;
 }
 
 } // namespace
@@ -591,7 +591,7 @@ TEST(MwMemberPath, the_archived_form_round_trips_every_kind)
     path.PushFrontName(NameIdFromString("b"));
     path.PushFront(reinterpret_cast<uintptr_t>(&amount), 0x10000009);
     std::string bytes;
-    ASSERT_TRUE(Archive(path, bytes, true));
+    Archive(path, bytes, true);
     const std::string expected = Le32(4) + Le32(0x10000009) + Le32(2) + Le32(1) + Le32(0) + // count, kinds
                                  Le32(1) + Le32(1) + "b" +                                   // name: true, text
                                  Le32(0xFFFFFFFF) +                                          // index
@@ -599,7 +599,7 @@ TEST(MwMemberPath, the_archived_form_round_trips_every_kind)
     EXPECT_EQ(bytes, expected);
 
     CMwMemberPath back;
-    ASSERT_TRUE(Archive(back, bytes, false));
+    Archive(back, bytes, false);
     EXPECT_EQ(EntriesOf(back), (Entries{{kMember, R(kReflectSpeed)},
                                         {kIndex, kLength},
                                         {kName, NameIdFromString("b").m_Value},
@@ -607,9 +607,9 @@ TEST(MwMemberPath, the_archived_form_round_trips_every_kind)
     EXPECT_EQ(back.GetCursor(), 3);
 
     std::string text;
-    ASSERT_TRUE(Archive(path, text, true, true));
+    Archive(path, text, true, true);
     CMwMemberPath fromText;
-    ASSERT_TRUE(Archive(fromText, text, false, true));
+    Archive(fromText, text, false, true);
     EXPECT_EQ(EntriesOf(fromText), EntriesOf(back));
 }
 
@@ -619,12 +619,13 @@ TEST(MwMemberPath, a_hostile_archived_path_fails_and_leaves_the_path_empty)
     {
         const char* why;
         std::string bytes;
+        const char* reason;
     } const cases[] = {
-        {"more entries than bytes", Le32(1000) + Le32(0)},
-        {"beyond the cap", Le32(0x7FFFFFFF) + std::string(64, '\0')},
-        {"unknown kind", Le32(1) + Le32(7) + Le32(0)},
-        {"unknown member of a known class", Le32(1) + Le32(0) + Le32(kReflectClassId_Reflect | 0x7FF)},
-        {"member of no class", Le32(1) + Le32(0) + Le32(0x05001000)},
+        {"more entries than bytes", Le32(1000) + Le32(0), "a member path has more entries than the stream holds"},
+        {"beyond the cap", Le32(0x7FFFFFFF) + std::string(64, '\0'), "a member path has more entries than the stream holds"},
+        {"unknown kind", Le32(1) + Le32(7) + Le32(0), "a member path has an entry of unknown kind"},
+        {"unknown member of a known class", Le32(1) + Le32(0) + Le32(kReflectClassId_Reflect | 0x7FF),
+         "a member path names an unknown member"},
     };
     for (const Case& c : cases)
     {
@@ -632,12 +633,28 @@ TEST(MwMemberPath, a_hostile_archived_path_fails_and_leaves_the_path_empty)
         CMwMemberPath path(2);
         path.PushFrontIndex(5);
         std::string bytes = c.bytes;
-        EXPECT_FALSE(Archive(path, bytes, false));
+        TakeLog();
+        try
+        {
+            Archive(path, bytes, false);
+            ADD_FAILURE() << "loaded";
+        }
+        catch (const CClassicBufferException& e)
+        {
+            EXPECT_EQ(e.m_Code, kMwLoadFailed);
+        }
         EXPECT_EQ(path.GetCount(), 0u);
+        EXPECT_EQ(TakeLog(), std::string("Archive not loaded: ") + c.reason + "\r\n");
     }
+
+    // A member of a class this program does not have: the registry's line, then the failure.
+    std::string foreign = Le32(1) + Le32(0) + Le32(0x05001000);
+    CMwMemberPath path;
+    EXPECT_THROW(Archive(path, foreign, false), CClassicBufferException);
+    EXPECT_EQ(path.GetCount(), 0u);
     TakeLog();
 
     std::string truncated = Le32(2) + Le32(1) + Le32(1) + Le32(3); // the second index is missing
-    CMwMemberPath path;
     EXPECT_THROW(Archive(path, truncated, false), CClassicBufferException);
+    EXPECT_EQ(path.GetCount(), 0u); // no entry left unread
 }
