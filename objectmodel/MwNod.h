@@ -71,7 +71,8 @@ public:
     // consume. Every form checks that this node is of the member's class. Set, Add and Sub serve
     // outside data (scripts, archived paths, text) and refuse a member without the writable bit;
     // the system's own code that writes a read-only member calls the Trusted forms, which skip
-    // only that bit. Access bits 0x10-0x80 route an operation to the Virtual* of the class.
+    // only that bit. Access bits 0x10-0x80 route an operation to the Virtual* of the class, which
+    // decides for itself. Actions and procedures run when set, so they need the writable bit too.
     virtual u32 VirtualParamGet(CMwMemberPath* path, CMwCmdValueHolder* out); // IdName; 1 for others
     virtual u32 VirtualParamSet(CMwMemberPath* path, const void* value);       // 0, nothing done
     virtual u32 VirtualParamAdd(CMwMemberPath* path, const void* value);       // 0, nothing done
