@@ -4,37 +4,13 @@
 // picks the reader, the count and the hex flag. Every value read must come back unchanged when
 // written in the same form and read again (floats only in binary: text keeps six decimals).
 #include "utilities/ClassicArchive.h"
+#include "tests/support/TestStreams.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace
 {
-
-class CPipeStream : public CClassicBuffer
-{
-public:
-    CPipeStream(const u8* data, u32 size) : m_Data(data), m_Size(size) {}
-    u32 Read(void* destination, u32 n) override
-    {
-        if (n > m_Size - m_At)
-            n = m_Size - m_At;
-        if (n)
-            std::memcpy(destination, m_Data + m_At, n);
-        m_At += n;
-        return n;
-    }
-    u32 Write(const void*, u32) override { return 0; }
-    bool Close() override { return true; }
-    u32 GetPosition() const override { return m_At; }
-    u32 GetSize() const override { return m_Size; }
-    void Rewind() override { m_At = 0; }
-
-private:
-    const u8* m_Data;
-    u32 m_Size;
-    u32 m_At = 0;
-};
 
 void Check(bool ok)
 {
@@ -156,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     CClassicArchive archive;
     archive.m_IsText = mode & 1;
     if (mode & 2)
-        archive.SetStream(new CPipeStream(body, length));
+        archive.SetStream(NewTestPipe(std::string(reinterpret_cast<const char*>(body), length)));
     else
     {
         CClassicMemoryBuffer* buffer = new CClassicMemoryBuffer();

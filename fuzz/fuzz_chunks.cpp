@@ -5,6 +5,7 @@
 
 #include "objectmodel/MwNodId.h"
 #include "utilities/ClassicLog.h"
+#include "tests/support/TestStreams.h"
 
 #include <cstring>
 
@@ -53,30 +54,6 @@ class CFuzzOther : public CMwNod
     MW_DECLARE_CLASS(CFuzzOther, CMwNod, 0x30002000)
 };
 
-class CFileLikeStream : public CClassicBuffer
-{
-public:
-    CFileLikeStream(const u8* data, u32 size) : m_Data(data), m_Size(size) {}
-    u32 Read(void* destination, u32 n) override
-    {
-        const u32 count = m_Position < m_Size ? (n < m_Size - m_Position ? n : m_Size - m_Position) : 0;
-        if (count)
-            std::memcpy(destination, m_Data + m_Position, count);
-        m_Position += count;
-        return count;
-    }
-    u32 Write(const void*, u32) override { return 0; }
-    bool Close() override { return true; }
-    u32 GetPosition() const override { return m_Position; }
-    u32 GetSize() const override { return m_Size; }
-    void Rewind() override { m_Position = 0; }
-
-private:
-    const u8* m_Data;
-    u32 m_Size;
-    u32 m_Position = 0;
-};
-
 } // namespace
 
 MW_DEFINE_CLASS(CFuzzNod, kMwFactory, nullptr);
@@ -107,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
         if (fileLike)
         {
             delete archive.DetachStream(false);
-            archive.SetStream(new CFileLikeStream(data + 1, u32(size - 1)));
+            archive.SetStream(NewTestPipe(std::string(reinterpret_cast<const char*>(data + 1), size - 1)));
         }
         archive.ReadMain(main);
     }

@@ -1,6 +1,7 @@
 #include "utilities/ClassicArchive.h"
 
 #include "ClassicTestText.h"
+#include "tests/support/TestStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -31,43 +32,6 @@ CClassicMemoryBuffer* BufferOf(const std::string& bytes)
     b->Rewind();
     return b;
 }
-
-// A stream that cannot seek and reads short at its end, as a pipe or a lenient file does.
-class CPipeStream : public CClassicBuffer
-{
-public:
-    explicit CPipeStream(std::string bytes = std::string(), bool* deleted = nullptr)
-        : m_Bytes(std::move(bytes)), m_Deleted(deleted) {}
-    ~CPipeStream() override
-    {
-        if (m_Deleted)
-            *m_Deleted = true;
-    }
-    u32 Read(void* destination, u32 n) override
-    {
-        const size_t left = m_Bytes.size() - m_At;
-        if (n > left)
-            n = u32(left);
-        std::memcpy(destination, m_Bytes.data() + m_At, n);
-        m_At += n;
-        return n;
-    }
-    u32 Write(const void* source, u32 n) override
-    {
-        m_Bytes.append(static_cast<const char*>(source), n);
-        ++m_Writes;
-        return n;
-    }
-    bool Close() override { return true; }
-    u32 GetPosition() const override { return u32(m_At); }
-    u32 GetSize() const override { return u32(m_Bytes.size()); }
-    void Rewind() override { m_At = 0; }
-
-    std::string m_Bytes;
-    size_t m_At = 0;
-    u32 m_Writes = 0;
-    bool* m_Deleted;
-};
 
 // One value of every kind, archived by one routine in both directions as a class does.
 struct Values
@@ -377,7 +341,7 @@ TEST(ClassicArchive, streams_that_cannot_seek_give_what_arrives_and_end_at_their
 {
     // A hostile length: the string gets the bytes that came, and no 4 GiB block.
     CClassicArchive a;
-    a.SetStream(new CPipeStream(Le32(0x7FFFFFF0) + "abc"));
+    a.SetStream(NewTestPipe(Le32(0x7FFFFFF0) + "abc"));
     CClassicString s;
     a.ReadStrings(&s);
     EXPECT_EQ(S(s), "abc");
@@ -386,7 +350,7 @@ TEST(ClassicArchive, streams_that_cannot_seek_give_what_arrives_and_end_at_their
     // Text: the last line needs no "\r\n", and reads past the end give empty lines and stop.
     a.m_IsText = 1;
     delete a.DetachStream(false);
-    a.SetStream(new CPipeStream("x|\r\nlast"));
+    a.SetStream(NewTestPipe("x|\r\nlast"));
     a.ReadStrings(&s);
     EXPECT_EQ(S(s), "x\r\nlast");
     u32 kept = 5;
@@ -411,13 +375,13 @@ TEST(ClassicArchive, owns_its_stream_and_runs_the_close_hook_only_when_asked)
     bool deleted = false;
     {
         CClassicArchive a;
-        a.SetStream(new CPipeStream(std::string(), &deleted));
+        a.SetStream(NewTestPipe(std::string(), &deleted));
     }
     EXPECT_TRUE(deleted) << "the archive deletes its stream";
     EXPECT_TRUE(s_Closed.empty()) << "no hook without the flag";
 
     deleted = false;
-    CPipeStream* stream = new CPipeStream(std::string(), &deleted);
+    CTestStream* stream = NewTestPipe(std::string(), &deleted);
     {
         CClassicArchive a;
         a.SetStream(stream);
@@ -448,7 +412,7 @@ TEST(ClassicArchive, owns_its_stream_and_runs_the_close_hook_only_when_asked)
 TEST(ClassicArchive, binary_arrays_take_one_stream_call_and_text_one_line_per_value)
 {
     std::vector<u32> values(1000, 0xA5A5A5A5u);
-    CPipeStream* stream = new CPipeStream();
+    CTestStream* stream = NewTestPipe();
     CClassicArchive a;
     a.SetStream(stream);
     a.m_IsWriting = 1;
@@ -458,6 +422,7 @@ TEST(ClassicArchive, binary_arrays_take_one_stream_call_and_text_one_line_per_va
 
     a.m_IsText = 1;
     stream->m_Bytes.clear();
+    stream->m_Position = 0;
     stream->m_Writes = 0;
     a.ArchiveU32s(values.data(), 3, true);
     EXPECT_EQ(stream->m_Bytes, "a5a5a5a5\r\na5a5a5a5\r\na5a5a5a5\r\n");

@@ -1,6 +1,8 @@
 #include "utilities/ClassicBuffer.h"
 #include "utilities/ClassicCompress.h"
 
+#include "tests/support/TestStreams.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,47 +12,6 @@
 
 namespace
 {
-
-// A stream over a byte vector that behaves like a file: reads return what is there (short
-// counts, no exception), unless it is strict, which throws code 1 on a short read. It may also
-// deliver fewer bytes than its size claims, and may be unseekable.
-class CTestFileStream : public CClassicBuffer
-{
-public:
-    std::vector<u8> m_Bytes;
-    u32 m_Position = 0;
-    bool m_Seekable = true;
-    bool m_Strict = false;
-    u32 m_Deliverable = 0xFFFFFFFFu; // bytes past which reads come back short
-
-    explicit CTestFileStream(std::vector<u8> bytes = {}) : m_Bytes(std::move(bytes)) {}
-
-    u32 Read(void* destination, u32 n) override
-    {
-        const u32 end = std::min<u32>(u32(m_Bytes.size()), m_Deliverable);
-        const u32 count = m_Position < end ? std::min(n, end - m_Position) : 0;
-        if (count)
-            std::memcpy(destination, m_Bytes.data() + m_Position, count);
-        m_Position += count;
-        if (count < n && m_Strict)
-            throw CClassicBufferException(1, CClassicStringIntView(u"test.Kvn"));
-        return count;
-    }
-    u32 Write(const void* source, u32 n) override
-    {
-        if (m_Bytes.size() < size_t(m_Position) + n)
-            m_Bytes.resize(size_t(m_Position) + n);
-        std::memcpy(m_Bytes.data() + m_Position, source, n);
-        m_Position += n;
-        return n;
-    }
-    bool Close() override { return true; }
-    u32 GetPosition() const override { return m_Position; }
-    u32 GetSize() const override { return u32(m_Bytes.size()); }
-    void Rewind() override { m_Position = 0; }
-    bool IsSeekable() const override { return m_Seekable; }
-    void SetPosition(u32 position) override { m_Position = position; }
-};
 
 std::vector<u8> RandomBytes(size_t count, unsigned seed)
 {
@@ -108,7 +69,7 @@ CClassicMemoryBuffer* ReadBlock(StreamKind kind, const std::vector<u8>& bytes, u
         stream.SetPosition(start);
         return CClassicBuffer::ReadCompressedBlock(stream);
     }
-    CTestFileStream stream(bytes);
+    CTestStream stream(bytes);
     stream.m_Seekable = kind == kFile;
     stream.SetPosition(start);
     return CClassicBuffer::ReadCompressedBlock(stream);
@@ -121,10 +82,10 @@ TEST(ClassicCompressedBlock, empty_source_writes_both_sizes_and_the_end_marker_a
     const std::vector<u8> block = BlockOf({});
     EXPECT_EQ(block, (std::vector<u8>{0, 0, 0, 0, 3, 0, 0, 0, 0x11, 0, 0}));
 
-    CTestFileStream file;
+    CTestStream file;
     CClassicMemoryBuffer empty;
     ASSERT_TRUE(CClassicBuffer::WriteCompressedBlock(file, empty));
-    EXPECT_EQ(file.m_Bytes, block);
+    EXPECT_EQ(file.ByteVector(), block);
 
     for (StreamKind kind : kStreamKinds)
     {
@@ -161,14 +122,14 @@ TEST(ClassicCompressedBlock, whole_content_round_trips_at_any_position_through_e
 
         CClassicMemoryBuffer memory;
         memory.Write(prefix.data(), u32(prefix.size()));
-        CTestFileStream file(prefix);
+        CTestStream file(prefix);
         file.SetPosition(u32(prefix.size()));
         ASSERT_TRUE(CClassicBuffer::WriteCompressedBlock(memory, source)) << c.what;
         ASSERT_TRUE(CClassicBuffer::WriteCompressedBlock(file, source)) << c.what;
         EXPECT_EQ(source.GetPosition(), u32(c.raw.size() / 2)) << c.what;
 
         const std::vector<u8> bytes = Content(memory);
-        EXPECT_EQ(bytes, file.m_Bytes) << c.what;
+        EXPECT_EQ(bytes, file.ByteVector()) << c.what;
         ASSERT_GE(bytes.size(), prefix.size() + 8);
         const u8* header = bytes.data() + prefix.size();
         EXPECT_EQ(ClassicLoadU32(header), c.raw.size()) << c.what;
@@ -263,16 +224,16 @@ TEST(ClassicCompressedBlock, file_that_ends_early_never_decompresses_old_scratch
     ASSERT_NE(first, nullptr);
     ReturnPooledBuffer(&first);
 
-    CTestFileStream unseekable(std::vector<u8>(block.begin(), block.end() - 4));
+    CTestStream unseekable(std::vector<u8>(block.begin(), block.end() - 4));
     unseekable.m_Seekable = false;
     EXPECT_EQ(CClassicBuffer::ReadCompressedBlock(unseekable), nullptr);
 
-    CTestFileStream failing(block); // its size promises more than it delivers
+    CTestStream failing(block); // its size promises more than it delivers
     failing.m_Deliverable = u32(block.size() - 4);
     EXPECT_EQ(CClassicBuffer::ReadCompressedBlock(failing), nullptr);
 
     // A strict file stream throws after the result was taken; the result must not leak.
-    CTestFileStream strict(block);
+    CTestStream strict(block);
     strict.m_Strict = true;
     strict.m_Deliverable = u32(block.size() - 4);
     const u32 pooled = GetPooledBufferCount();
