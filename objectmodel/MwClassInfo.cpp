@@ -103,6 +103,8 @@ bool CMwClassInfo::CheckMembers() const
             fault = "id of another class";
         else if (member->m_TypeCode >= kMwTypeCodeCount)
             fault = "type code out of range";
+        else
+            fault = member->CheckFault(*this);
         for (u32 j = 0; !fault && j < i; ++j)
             if (m_Members[j] && m_Members[j]->m_MemberId == member->m_MemberId)
                 fault = "duplicate id";

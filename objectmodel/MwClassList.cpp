@@ -1,6 +1,7 @@
 // The object model's records, in registration order (the list of all records runs backwards).
 #include "objectmodel/MwClassInfo.h"
 #include "objectmodel/MwNod.h"
+#include "objectmodel/MwParam.h"
 
 void RegisterFoundationClasses()
 {
@@ -8,4 +9,5 @@ void RegisterFoundationClasses()
         &CMwNod::s_ClassInfo,
     };
     MwRegisterClasses(s_Records);
+    MwRegisterParamClasses();
 }

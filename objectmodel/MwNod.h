@@ -7,7 +7,9 @@
 #include "utilities/ClassicArray.h"
 
 class CClassicArchive;
+class CMwMemberPath;
 class CMwNodId;
+struct CMwCmdValueHolder;
 class CSystemFid;
 class CSystemLoadParams;
 
@@ -64,6 +66,27 @@ public:
     virtual u32 GetHeaderChunkCount() const;
     virtual u32 GetExtraChunkId(u32 index) const;
     virtual u32 GetExtraChunkCount() const;
+
+    // Member access (MwMemberPath.cpp): codes of MwMemberPath.h, the path's cursor on the step to
+    // consume. Every form checks that this node is of the member's class. Set, Add and Sub serve
+    // outside data (scripts, archived paths, text) and refuse a member without the writable bit;
+    // the system's own code that writes a read-only member calls the Trusted forms, which skip
+    // only that bit. Access bits 0x10-0x80 route an operation to the Virtual* of the class, which
+    // decides for itself. Actions and procedures run when set, so they need the writable bit too.
+    virtual u32 VirtualParamGet(CMwMemberPath* path, CMwCmdValueHolder* out); // IdName; 1 for others
+    virtual u32 VirtualParamSet(CMwMemberPath* path, const void* value);       // 0, nothing done
+    virtual u32 VirtualParamAdd(CMwMemberPath* path, const void* value);       // 0, nothing done
+    virtual u32 VirtualParamSub(CMwMemberPath* path, const void* value);       // 0, nothing done
+    u32 ParamGet(CMwMemberPath* path, CMwCmdValueHolder* out);
+    u32 ParamSet(CMwMemberPath* path, const void* value);
+    u32 ParamAdd(CMwMemberPath* path, const void* value);
+    u32 ParamSub(CMwMemberPath* path, const void* value);
+    u32 ParamSetTrusted(CMwMemberPath* path, const void* value);
+    u32 ParamAddTrusted(CMwMemberPath* path, const void* value);
+    u32 ParamSubTrusted(CMwMemberPath* path, const void* value);
+    u32 ResolveParamPath(CMwMemberPath* path); // 0 when the path can be walked from this node
+    // Sets the member that the text path names from this node to the value text.
+    u32 SetParamFromString(const CClassicString& pathText, const CClassicStringInt& valueText);
 
     u32 AddRef() { return ++m_RefCount; }
     // Count - 1. At 0: deletes the node when it has no dependants, else calls OnNodReleased on

@@ -1,4 +1,5 @@
 #include "MwTestClasses.h"
+#include "ReflectTestClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,8 @@ TEST(ClassRegistry, engine_entries_take_names_only_from_rows_of_the_table)
 
 TEST(ClassRegistry, linking_builds_one_tree_under_CMwNod)
 {
-    EXPECT_EQ(ListedCount(), TestClassCount() + 1); // the second registration listed nothing again
+    // The second registration listed nothing again.
+    EXPECT_EQ(ListedCount(), TestClassCount() + 1 + MwParamClassCount() + ReflectTestClassCount());
     const CMwClassInfo& root = CMwNod::s_ClassInfo;
     EXPECT_EQ(root.m_Parent, nullptr);
     EXPECT_EQ(root.m_DescendantCount, ListedCount() - 1);

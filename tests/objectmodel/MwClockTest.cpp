@@ -1,0 +1,179 @@
+// Clocks driven by a fake counter: no test waits for real time.
+#include "MwTestSupport.h"
+
+#include "objectmodel/MwClock.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct CFakeTime
+{
+    static inline u64 s_Counter = 0;
+    static inline u64 s_Frequency = 1000; // one tick per millisecond
+    static inline u32 s_CapsError = 0;
+    static inline u32 s_MinPeriod = 1;
+    static inline u32 s_Begun = 0;        // period requested, 0 for none
+    static inline u32 s_Ended = 0;
+
+    static u64 Counter() { return s_Counter; }
+    static u64 Frequency() { return s_Frequency; }
+    static u32 SystemMs() { return u32(s_Counter); }
+    static u32 Caps(u32* minPeriod)
+    {
+        *minPeriod = s_MinPeriod;
+        return s_CapsError;
+    }
+    static u32 Begin(u32 period)
+    {
+        s_Begun = period;
+        return 0;
+    }
+    static u32 End(u32 period)
+    {
+        s_Ended = period;
+        return 0;
+    }
+};
+
+const CMwTimeSource kFakeSource = {&CFakeTime::Counter, &CFakeTime::Frequency, &CFakeTime::SystemMs,
+                                   &CFakeTime::Caps,    &CFakeTime::Begin,     &CFakeTime::End};
+
+class MwClock : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CFakeTime::s_Counter = 1000000;
+        CFakeTime::s_Frequency = 1000;
+        CFakeTime::s_CapsError = 0;
+        CFakeTime::s_MinPeriod = 1;
+        CFakeTime::s_Begun = CFakeTime::s_Ended = 0;
+        MwSetTimeSource(&kFakeSource);
+        TakeLog();
+    }
+    void TearDown() override
+    {
+        EndTimerPeriod();
+        MwSetTimeSource(nullptr);
+    }
+    static void Advance(u64 ms) { CFakeTime::s_Counter += ms * CFakeTime::s_Frequency / 1000; }
+};
+
+} // namespace
+
+TEST_F(MwClock, ticks_convert_to_milliseconds_truncated_with_a_cached_frequency)
+{
+    EXPECT_EQ(GetPerfFrequency(), 1000u);
+    EXPECT_EQ(PerfTicksToMs(GetPerfFrequency()), 1000u);
+    CFakeTime::s_Frequency = 7; // asked once: the cache holds
+    EXPECT_EQ(GetPerfFrequency(), 1000u);
+
+    MwSetTimeSource(&kFakeSource); // forgets the cache
+    EXPECT_EQ(GetPerfFrequency(), 7u);
+    EXPECT_EQ(PerfTicksToMs(7), 1000u);
+    EXPECT_EQ(PerfTicksToMs(1), 142u); // 142.857...
+    EXPECT_EQ(PerfTicksToMs(0), 0u);
+
+    CFakeTime::s_Frequency = 1000000000; // the platform's nanoseconds
+    MwSetTimeSource(&kFakeSource);
+    EXPECT_EQ(PerfTicksToMs(1999999999), 1999u);
+    EXPECT_EQ(PerfTicksToMs(GetPerfFrequency()), 1000u);
+}
+
+TEST_F(MwClock, a_timer_measures_from_its_start_and_keeps_its_stored_time_at_0)
+{
+    CMwTimer timer;
+    timer.Start();
+    EXPECT_EQ(timer.GetElapsedMs(), 0u);
+    Advance(1234);
+    EXPECT_EQ(timer.GetElapsedMs(), 1234u);
+    EXPECT_EQ(*timer.GetTimePtr(), 0u);
+    timer.Start();
+    EXPECT_EQ(timer.GetElapsedMs(), 0u);
+}
+
+TEST_F(MwClock, a_scaled_clock_rebases_at_each_change_of_speed)
+{
+    CMwTimer timer;
+    timer.Start();
+    Advance(500);
+    CMwScaledClock clock;
+    clock.Init(&timer, 1.0f);
+    EXPECT_EQ(clock.GetTime(), 0u); // bound when the timer had run 500 ms
+    Advance(250);
+    EXPECT_EQ(clock.GetTime(), 250u);
+    Advance(750);
+    EXPECT_EQ(clock.GetTime(), 1000u);
+
+    clock.SetSpeed(2.0f);
+    Advance(100);
+    EXPECT_EQ(clock.GetTime(), 1200u);
+    clock.SetSpeed(2.0f); // the same speed: no rebase, nothing changes
+    Advance(100);
+    EXPECT_EQ(clock.GetTime(), 1400u);
+
+    clock.SetSpeed(0.0f); // frozen
+    Advance(5000);
+    EXPECT_EQ(clock.GetTime(), 1400u);
+    clock.SetSpeed(1.0f); // continues from the frozen value
+    Advance(30);
+    EXPECT_EQ(clock.GetTime(), 1430u);
+
+    clock.SetSpeed(-1.0f); // running backwards stops at 0
+    Advance(2000);
+    EXPECT_EQ(clock.GetTime(), 0u);
+    EXPECT_EQ(*clock.GetTimePtr(), 0u);
+}
+
+TEST_F(MwClock, a_scaled_clock_keeps_milliseconds_after_days)
+{
+    CMwTimer timer;
+    timer.Start();
+    CMwScaledClock clock;
+    clock.Init(&timer, 1.0f);
+    Advance(3u * 24 * 3600 * 1000 + 7); // three days and 7 ms: beyond a float's precision
+    EXPECT_EQ(clock.GetTime(), 3u * 24 * 3600 * 1000 + 7);
+}
+
+TEST_F(MwClock, a_slow_timer_service_is_logged_and_its_period_still_requested)
+{
+    CFakeTime::s_MinPeriod = 10;
+    EXPECT_EQ(BeginTimerPeriod(), 0u);
+    EXPECT_EQ(TakeLog(), "[MwTimer] Bad multimedia timer performance. MinPeriod = 10\r\n");
+    EXPECT_EQ(CFakeTime::s_Begun, 10u);
+    EndTimerPeriod();
+    EXPECT_EQ(CFakeTime::s_Ended, 10u);
+
+    CFakeTime::s_MinPeriod = 1;
+    CFakeTime::s_Ended = 0;
+    EXPECT_EQ(BeginTimerPeriod(), 0u);
+    EXPECT_EQ(TakeLog(), "");
+    EXPECT_EQ(CFakeTime::s_Begun, 1u);
+    EndTimerPeriod();
+    EXPECT_EQ(CFakeTime::s_Ended, 1u);
+}
+
+TEST_F(MwClock, a_failed_caps_query_sets_no_period_and_makes_the_end_a_no_op)
+{
+    CFakeTime::s_CapsError = 97;
+    EXPECT_EQ(BeginTimerPeriod(), 97u);
+    EXPECT_EQ(CFakeTime::s_Begun, 0u);
+    CFakeTime::s_CapsError = 0;
+    EndTimerPeriod();
+    EXPECT_EQ(CFakeTime::s_Ended, 0u);
+    EXPECT_EQ(TakeLog(), "");
+}
+
+TEST(MwClockPlatform, the_platform_source_counts_in_nanoseconds_and_asks_no_period)
+{
+    MwSetTimeSource(nullptr);
+    EXPECT_EQ(GetPerfFrequency(), 1000000000u);
+    CMwTimer timer;
+    timer.Start();
+    EXPECT_LT(timer.GetElapsedMs(), 60000u);
+    u32 minPeriod = 0;
+    EXPECT_EQ(MwPlatformTimeSource().m_GetTimerCaps(&minPeriod), 0u);
+    EXPECT_EQ(minPeriod, 1u);
+}
