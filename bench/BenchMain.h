@@ -57,7 +57,7 @@ inline int BenchRunAndCompare(int argc, char** argv, const BenchPair* pairs, siz
             continue; // filtered out
         const double ratio = o->second > 0 ? r->second / o->second : 0;
         const bool met = p.target <= 0 || ratio >= p.target;
-        std::printf("%-44s %14.1f %14.1f %8.2f %8s %s\n", p.what, o->second, r->second, ratio,
+        std::printf("%-44s %14.1f %14.1f %8.3g %8s %s\n", p.what, o->second, r->second, ratio,
                     p.target > 0 ? std::to_string(p.target).substr(0, 4).c_str() : "-",
                     met ? "" : "(below target)");
     }
