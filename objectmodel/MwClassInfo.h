@@ -147,7 +147,6 @@ void MwRegisterClasses(CMwClassInfo* const* records, u32 count);
 template <size_t N> void MwRegisterClasses(CMwClassInfo* const (&records)[N]) { MwRegisterClasses(records, u32(N)); }
 
 void RegisterFoundationClasses();
-u32 FoundationClassCount();             // records RegisterFoundationClasses lists
 
 // Start-up, once, after every list: registers the records by id, builds the class tree, counts
 // descendants and binds member descriptors to their handlers. False, logged, when already

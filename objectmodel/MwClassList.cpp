@@ -1,6 +1,7 @@
 // The object model's records, in registration order (the list of all records runs backwards),
 // and its rows of the foundation engine's create table.
 #include "objectmodel/MwClassInfo.h"
+#include "objectmodel/MwClassInfoViewer.h"
 #include "objectmodel/MwClock.h"
 #include "objectmodel/MwCmdBuffer.h"
 #include "objectmodel/MwEngine.h"
@@ -8,12 +9,15 @@
 #include "objectmodel/MwNod.h"
 #include "objectmodel/MwParam.h"
 #include "objectmodel/MwParamScalar.h"
+#include "objectmodel/MwRefBuffer.h"
 
 namespace
 {
 
 CMwClassInfo* const s_Records[] = {
     &CMwNod::s_ClassInfo,
+    &CMwRefBuffer::s_ClassInfo,
+    &CMwClassInfoViewer::s_ClassInfo,
     &CMwCmd::s_ClassInfo,
     &CMwCmdFastCall::s_ClassInfo,
     &CMwCmdBuffer::s_ClassInfo,
@@ -48,7 +52,10 @@ const CMwCreatable s_Creatables[] = {
     MW_CREATABLE(CMwCmdBuffer),
     MW_CREATABLE(CMwParamVec4),
     MW_CREATABLE(CMwClockNod),
+    MW_CREATABLE(CMwClassInfoViewer),
     MW_CREATABLE(CMwParamProc),
+    MW_CREATABLE(CMwRefBuffer),
+    MW_CREATABLE(CMwParamRefBuffer),
     MW_CREATABLE(CMwParamStringInt),
     MW_CREATABLE(CMwParamQuat),
 };
@@ -61,9 +68,4 @@ void RegisterFoundationClasses()
     MwRegisterClasses(s_Records);
     MwRegisterParamClasses();
     MwFoundationCreatables().Add(s_Creatables);
-}
-
-u32 FoundationClassCount()
-{
-    return sizeof s_Records / sizeof s_Records[0] + MwParamClassCount();
 }

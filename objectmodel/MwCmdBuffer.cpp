@@ -9,9 +9,6 @@
 namespace
 {
 
-CMwMemberInfo s_CmdCount = MwNatural(MwComputed(), 0x0101C001, "CmdCount", "CmdCount", kMwAccessComputed);
-CMwMemberInfo* const s_BufferMembers[] = {&s_CmdCount};
-
 // Moves from's storage into to (empty), leaving from empty.
 template <class T> void TakeStorage(CFastBuffer<T>& from, CFastBuffer<T>& to)
 {
@@ -23,12 +20,25 @@ template <class T> void TakeStorage(CFastBuffer<T>& from, CFastBuffer<T>& to)
 
 } // namespace
 
-MW_DEFINE_CLASS(CMwCmdBuffer, kMwFactory, s_BufferMembers);
+// The buffer's members reach its private list from here.
+struct CMwCmdBufferMembers
+{
+    static CMwMemberInfo s_Cmds, s_CmdCount;
+    static CMwMemberInfo* const s_Table[2];
+};
+
+CMwMemberInfo CMwCmdBufferMembers::s_Cmds = MwArray<kMwTypeClass>(MW_FIELD(CMwCmdBuffer, m_Cmds), 0x0101C000, "Cmds",
+                                                                  "Cmds", kMwAccessRead, "Cmd", 0xF);
+CMwMemberInfo CMwCmdBufferMembers::s_CmdCount =
+    MwNatural(MwComputed(), 0x0101C001, "CmdCount", "CmdCount", kMwAccessComputed);
+CMwMemberInfo* const CMwCmdBufferMembers::s_Table[2] = {&s_Cmds, &s_CmdCount};
+
+MW_DEFINE_CLASS(CMwCmdBuffer, kMwFactory, CMwCmdBufferMembers::s_Table);
 
 CMwCmdBuffer::CMwCmdBuffer()
 {
     m_Cmds.m_Segments.Reserve(kReservedSegments);
-    m_Cmds.m_Segments.Add({0, 0});
+    m_Cmds.m_Segments.Add(CSegment{0, 0});
 }
 
 CMwCmdBuffer::~CMwCmdBuffer()
@@ -38,7 +48,7 @@ CMwCmdBuffer::~CMwCmdBuffer()
     CFastBuffer<CMwCmd*> listed;
     TakeStorage(m_Cmds.m_Items, listed);
     for (u32 i = 0; i < m_Cmds.m_Segments.m_Count; ++i)
-        m_Cmds.m_Segments[i] = {0, 0};
+        m_Cmds.m_Segments[i] = CSegment{0, 0};
     for (u32 i = 0; i < listed.m_Count; ++i)
     {
         CMwCmd* cmd = listed.m_Items[i];
@@ -65,7 +75,7 @@ s32 CMwCmdBuffer::FindCmd(const CMwCmd* cmd) const
 
 u32 CMwCmdBuffer::SegmentOf(u32 item) const
 {
-    const CFastBuffer<CFastSegment>& segments = m_Cmds.m_Segments;
+    const CFastBuffer<CSegment>& segments = m_Cmds.m_Segments;
     u32 s = 0;
     while (item >= segments.m_Items[s].m_First + segments.m_Items[s].m_Count)
         ++s;
@@ -76,7 +86,7 @@ void CMwCmdBuffer::AddCmd(CMwCmd* cmd)
 {
     if (!cmd || FindCmd(cmd) >= 0)
         return;
-    CFastSegment* segments = m_Cmds.m_Segments.m_Items;
+    CSegment* segments = m_Cmds.m_Segments.m_Items;
     const u32 last = m_Cmds.m_Segments.m_Count - 1;
     u32 target = 0;
     for (u32 i = 1; i <= last; ++i)
@@ -102,7 +112,7 @@ void CMwCmdBuffer::AddCmd(CMwCmd* cmd)
 
 void CMwCmdBuffer::TakeOut(u32 item)
 {
-    CFastSegment* segments = m_Cmds.m_Segments.m_Items;
+    CSegment* segments = m_Cmds.m_Segments.m_Items;
     const u32 last = m_Cmds.m_Segments.m_Count - 1;
     CMwCmd** items = m_Cmds.m_Items.m_Items;
     for (u32 i = SegmentOf(item);; ++i)
@@ -173,12 +183,7 @@ void CMwCmdBuffer::RemoveCmd(CMwCmd* cmd, bool now)
 
 void CMwCmdBuffer::SetSegmentCount(u32 n)
 {
-    CFastBuffer<CFastSegment>& segments = m_Cmds.m_Segments;
-    if (n <= segments.m_Count)
-        return;
-    segments.Reserve(n);
-    while (segments.m_Count < n)
-        segments.Add({m_Cmds.m_Items.m_Count, 0});
+    m_Cmds.SetSegmentCount(n);
 }
 
 /*
@@ -196,7 +201,7 @@ void CMwCmdBuffer::RunSegment(u32 index)
     if (index >= m_Cmds.m_Segments.m_Count)
         return;
 
-    const CFastSegment segment = m_Cmds.m_Segments[index];
+    const CSegment segment = m_Cmds.m_Segments[index];
     m_Pass.Reserve(segment.m_Count);
     for (u32 i = 0; i < segment.m_Count; ++i)
         m_Pass.m_Items[i] = m_Cmds.m_Items.m_Items[segment.m_First + i];
@@ -217,7 +222,7 @@ void CMwCmdBuffer::RunSegment(u32 index)
 u32 CMwCmdBuffer::VirtualParamGet(CMwMemberPath* path, CMwCmdValueHolder* out)
 {
     const CMwMemberInfo* member = path->GetMember(u32(path->GetCursor()));
-    if (member != &s_CmdCount)
+    if (member != &CMwCmdBufferMembers::s_CmdCount)
         return CMwNod::VirtualParamGet(path, out);
     path->TakeMember(member);
     out->SetInline(GetCmdCount());

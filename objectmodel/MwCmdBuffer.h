@@ -15,21 +15,6 @@
 #include "objectmodel/MwClock.h"
 #include "objectmodel/MwCmd.h"
 
-// One item list divided into consecutive segments. The segments belong to the owning class;
-// member access sees only the items.
-struct CFastSegment
-{
-    u32 m_First;
-    u32 m_Count;
-};
-
-template <class T> class CFastSegmentedBuffer
-{
-public:
-    CFastBuffer<CFastSegment> m_Segments;
-    CFastBuffer<T> m_Items;
-};
-
 // Holds one reference to each listed command.
 //
 // A pass runs over a copy of its segment taken when it begins, so commands installed during the
@@ -40,6 +25,7 @@ class CMwCmdBuffer : public CMwNod
 {
     MW_DECLARE_CLASS(CMwCmdBuffer, CMwNod, kMwClassId_CMwCmdBuffer)
 
+    typedef CFastSegmentedBuffer<CMwCmd*>::CSegment CSegment;
     static constexpr u32 kReservedSegments = 10;
 
     CMwCmdBuffer();                       // one empty segment, room for ten
@@ -57,7 +43,7 @@ class CMwCmdBuffer : public CMwNod
     void SetSegmentCount(u32 n);          // grows only: new segments start empty at the end
 
     u32 GetSegmentCount() const { return m_Cmds.m_Segments.m_Count; }
-    const CFastSegment& GetSegment(u32 i) const { return m_Cmds.m_Segments[i]; }
+    const CSegment& GetSegment(u32 i) const { return m_Cmds.m_Segments[i]; }
     u32 GetCmdCount() const { return m_Cmds.m_Items.m_Count; }
     CMwCmd* GetCmd(u32 i) const { return m_Cmds.m_Items[i]; }
     s32 GetRunningSegment() const { return m_RunningSegment; } // -1 outside a pass
@@ -66,6 +52,8 @@ class CMwCmdBuffer : public CMwNod
     u32 VirtualParamGet(CMwMemberPath* path, CMwCmdValueHolder* out) override;
 
 private:
+    friend struct CMwCmdBufferMembers;
+
     s32 FindCmd(const CMwCmd* cmd) const;  // item index, or -1
     u32 SegmentOf(u32 item) const;
     void TakeOut(u32 item);               // to the end of the list by swaps, then dropped; no release
@@ -75,7 +63,7 @@ private:
     s32 m_RunPosition = -1;               // index in the pass copy of the command being run
     s32 m_RunningSegment = -1;
     u32 m_PassCount = 0;                  // commands the current pass still may run, its own included
-    CFastSegmentedBuffer<CMwCmd*> m_Cmds;
+    CFastSegmentedBuffer<CMwCmd*> m_Cmds; // member Cmds: the items, read only
     bool m_RemovalPending = false;
     CFastBuffer<CMwCmd*> m_Pass;          // the running segment's commands when the pass began; null: removed
     CFastBuffer<CMwCmd*> m_Released;      // taken out during the pass, released after it

@@ -89,7 +89,7 @@ TEST_F(CmdBuffer, seven_commands_in_three_segments_spread_3_2_2_and_a_pass_runs_
     for (char tag : std::string("abcdefg"))
         Installed(tag);
     ASSERT_EQ(m_Buffer->GetSegmentCount(), 3u);
-    const CFastSegment expected[] = {{0, 3}, {3, 2}, {5, 2}};
+    const CMwCmdBuffer::CSegment expected[] = {{0, 3}, {3, 2}, {5, 2}};
     for (u32 s = 0; s < 3; ++s)
     {
         EXPECT_EQ(m_Buffer->GetSegment(s).m_First, expected[s].m_First) << s;
@@ -283,15 +283,33 @@ TEST_F(CmdBuffer, a_fast_call_runs_its_owners_method_without_holding_the_owner)
     EXPECT_EQ(owner.m_Calls, 2u);
 }
 
-TEST_F(CmdBuffer, CmdCount_reads_the_number_of_listed_commands)
+TEST_F(CmdBuffer, Cmds_and_CmdCount_show_the_listed_commands_to_member_access_read_only)
 {
     Installed('a');
     Installed('b');
-    CMwMemberPath path;
-    ASSERT_EQ(path.ParsePathText(0xFFFFFFFF, m_Buffer, CClassicString("CmdCount")), 0u);
+    const auto read = [&](const char* text, CMwCmdValueHolder* held) {
+        CMwMemberPath path;
+        EXPECT_EQ(path.ParsePathText(0xFFFFFFFF, m_Buffer, CClassicString(text)), 0u) << text;
+        return m_Buffer->ParamGet(&path, held);
+    };
     CMwCmdValueHolder held;
-    ASSERT_EQ(m_Buffer->ParamGet(&path, &held), 0u);
+    ASSERT_EQ(read("CmdCount", &held), 0u);
     EXPECT_EQ(held.As<u32>(), 2u);
+
+    const CMwMemberInfo* cmds = GetMemberInfoById(0x0101C000);
+    ASSERT_NE(cmds, nullptr);
+    EXPECT_EQ(cmds->m_TypeCode, kMwTypeClass + kMwKindC);
+    EXPECT_EQ(cmds->m_ClassInfo, &CMwCmd::s_ClassInfo);
+    ASSERT_EQ(read("Cmds", &held), 0u);
+    EXPECT_EQ(cmds->m_Handler->GetElementCount(&held), 2u);
+    ASSERT_EQ(read("Cmds[1]", &held), 0u);
+    EXPECT_EQ(held.GetNod(), m_Buffer->GetCmd(1));
+    EXPECT_EQ(read("Cmds[2]", &held), 2u);
+
+    CMwMemberPath path;
+    ASSERT_EQ(path.ParsePathText(0xFFFFFFFF, m_Buffer, CClassicString("Cmds")), 0u);
+    EXPECT_EQ(m_Buffer->ParamAdd(&path, Make('c')), 2u); // not writable
+    EXPECT_EQ(m_Buffer->GetCmdCount(), 2u);
 }
 
 /*

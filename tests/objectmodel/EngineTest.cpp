@@ -2,12 +2,14 @@
 // for the System and Network engines; the foundation engine's create table row by row.
 #include "MwTestSupport.h"
 
+#include "objectmodel/MwClassInfoViewer.h"
 #include "objectmodel/MwClock.h"
 #include "objectmodel/MwCmdBuffer.h"
 #include "objectmodel/MwEngine.h"
 #include "objectmodel/MwMemberPath.h"
 #include "objectmodel/MwNodId.h"
 #include "objectmodel/MwParamScalar.h"
+#include "objectmodel/MwRefBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -302,7 +304,10 @@ const CCreatableCase kObjectModelRows[] = {
     {0x0101C000, typeid(CMwCmdBuffer), 0x0101C000},
     {0x0101F000, typeid(CMwParamVec4), 0x0101F000},
     {0x01021000, typeid(CMwClockNod), 0x01001000},
+    {0x01022000, typeid(CMwClassInfoViewer), 0x01022000},
     {0x01024000, typeid(CMwParamProc), 0x01024000},
+    {0x01026000, typeid(CMwRefBuffer), 0x01026000},
+    {0x01027000, typeid(CMwParamRefBuffer), 0x01027000},
     {0x01028000, typeid(CMwParamStringInt), 0x01028000},
     {0x010B0000, typeid(CMwParamQuat), 0x010B0000},
 };
