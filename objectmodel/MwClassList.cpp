@@ -1,5 +1,4 @@
-// The object model's records, in registration order (the list of all records runs backwards),
-// and its rows of the foundation engine's create table.
+// The object model's records, in registration order (the list of all records runs backwards).
 #include "objectmodel/MwClassInfo.h"
 #include "objectmodel/MwClassInfoViewer.h"
 #include "objectmodel/MwClock.h"
@@ -11,22 +10,9 @@
 #include "objectmodel/MwParamScalar.h"
 #include "objectmodel/MwRefBuffer.h"
 
-namespace
-{
-
-CMwClassInfo* const s_Records[] = {
-    &CMwNod::s_ClassInfo,
-    &CMwRefBuffer::s_ClassInfo,
-    &CMwClassInfoViewer::s_ClassInfo,
-    &CMwCmd::s_ClassInfo,
-    &CMwCmdFastCall::s_ClassInfo,
-    &CMwCmdBuffer::s_ClassInfo,
-    &CMwCmdBufferCore::s_ClassInfo,
-    &CMwEngine::s_ClassInfo,
-};
-
+// The object model's rows of the foundation engine's create table.
 #define MW_CREATABLE(m_class) {kMwClassId_##m_class, &MwNew<m_class>}
-const CMwCreatable s_Creatables[] = {
+static const CMwCreatable s_Creatables[] = {
     MW_CREATABLE(CMwNod),
     MW_CREATABLE(CMwMemberPath),
     MW_CREATABLE(CMwEngine),
@@ -61,10 +47,18 @@ const CMwCreatable s_Creatables[] = {
 };
 #undef MW_CREATABLE
 
-} // namespace
-
 void RegisterFoundationClasses()
 {
+    static CMwClassInfo* const s_Records[] = {
+        &CMwNod::s_ClassInfo,
+        &CMwRefBuffer::s_ClassInfo,
+        &CMwClassInfoViewer::s_ClassInfo,
+        &CMwCmd::s_ClassInfo,
+        &CMwCmdFastCall::s_ClassInfo,
+        &CMwCmdBuffer::s_ClassInfo,
+        &CMwCmdBufferCore::s_ClassInfo,
+        &CMwEngine::s_ClassInfo,
+    };
     MwRegisterClasses(s_Records);
     MwRegisterParamClasses();
     MwFoundationCreatables().Add(s_Creatables);
