@@ -267,8 +267,7 @@ template <> struct TMwStorage<kMwTypeVec3> { typedef Vec3 T; };
 template <> struct TMwStorage<kMwTypeVec4> { typedef Vec4 T; };
 template <> struct TMwStorage<kMwTypeQuat> { typedef Quat T; };
 
-// Container of an array member: its kind and element type. Kind C (CFastSegmentedBuffer) adds a
-// specialisation here.
+// Container of an array member: its kind and element type.
 template <class C> struct TMwContainer;
 template <class T> struct TMwContainer<CFastArray<T>>
 {
@@ -279,6 +278,11 @@ template <class T> struct TMwContainer<CFastBuffer<T>>
 {
     typedef T Element;
     static constexpr EMwKind kKind = kMwKindB;
+};
+template <class T> struct TMwContainer<CFastSegmentedBuffer<T>>
+{
+    typedef T Element;
+    static constexpr EMwKind kKind = kMwKindC;
 };
 
 /*
@@ -397,9 +401,9 @@ constexpr CMwMemberInfo MwProc(u32 id, const char* name, const char* label, u32 
     return m;
 }
 
-// An array member of element code kElement (its scalar code), in a CFastArray or CFastBuffer of
-// the element's storage; Class arrays hold pointers to a node class, whose record becomes the
-// element class. The type code follows from the container kind.
+// An array member of element code kElement (its scalar code), in a CFastArray, CFastBuffer or
+// CFastSegmentedBuffer of the element's storage; Class arrays hold pointers to a node class,
+// whose record becomes the element class. The type code follows from the container kind.
 template <u32 kElement, class C>
 constexpr CMwMemberInfo MwArray(TMwField<C> field, u32 id, const char* name, const char* label, u32 access,
                                 const char* elementName, u32 elementAccess, u32 flags = 0)

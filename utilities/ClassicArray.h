@@ -3,6 +3,8 @@
 // CFastBuffer {count, items, capacity}: growable, with spare capacity; Reserve grows to the need
 // or to one and a half times the capacity, whichever is larger (1, 2, 3, 4, 6, 9, 13, 19, 28...).
 // CFastArray {vtable, count, items}: storage of exactly count items, reallocated on every resize.
+// CFastSegmentedBuffer {segments, items}: one CFastBuffer of items divided into consecutive
+// segments {first, count}; its owner moves items between segments.
 //
 // Storage by item kind: trivially copyable items (bytes, numbers, pointers, plain structs) live
 // in a plain heap array, reallocated and copied bytewise (the new items of a CFastArray zeroed,
@@ -110,6 +112,28 @@ private:
     void Resize(u32 n);
 };
 
+// One item list cut into segments that cover it in order without gaps: segment i holds the
+// items first ... first + count - 1, and segment i + 1 begins where it ends. The owner keeps the
+// segments consistent; generic code (member access) sees only the items.
+template <class T> class CFastSegmentedBuffer
+{
+public:
+    struct CSegment
+    {
+        u32 m_First;
+        u32 m_Count;
+    };
+
+    CFastBuffer<CSegment> m_Segments;
+    CFastBuffer<T> m_Items;
+
+    u32 GetCount() const { return m_Items.m_Count; }
+    u32 GetSegmentCount() const { return m_Segments.m_Count; }
+    // Grows to n segments (capacity by the one-and-a-half rule); the new ones are empty, at the
+    // end of the items. A smaller n changes nothing.
+    void SetSegmentCount(u32 n);
+};
+
 // Item of the (name, value) parameter lists of HTTP requests.
 struct CClassicNamedString
 {
@@ -209,4 +233,19 @@ template <class T> void CFastArray<T>::Clear()
     TClassicArrayStorage<T>::Release(m_Items);
     m_Items = nullptr;
     m_Count = 0;
+}
+
+/*
+================
+CFastSegmentedBuffer
+================
+*/
+
+template <class T> void CFastSegmentedBuffer<T>::SetSegmentCount(u32 n)
+{
+    if (n <= m_Segments.m_Count)
+        return;
+    m_Segments.Reserve(n);
+    while (m_Segments.m_Count < n)
+        m_Segments.m_Items[m_Segments.m_Count++] = CSegment{m_Items.m_Count, 0};
 }

@@ -42,6 +42,16 @@ u32 ListedCount()
     return count;
 }
 
+// Records the registry holds under an engine number.
+u32 RegisteredCount(u32 engine)
+{
+    const CMwEngineClassTable* table = CMwClassRegistry::Get().m_Engines[engine];
+    u32 count = 0;
+    for (u32 i = 0; table && i < table->m_Classes.GetCount(); ++i)
+        count += table->m_Classes[i] != nullptr;
+    return count;
+}
+
 } // namespace
 
 TEST(ClassRegistry, FindClassInfo_answers_records_and_logs_each_miss_on_both_flushes)
@@ -113,7 +123,7 @@ TEST(ClassRegistry, engine_entries_take_names_only_from_rows_of_the_table)
 TEST(ClassRegistry, linking_builds_one_tree_under_CMwNod)
 {
     // The second registration listed nothing again.
-    EXPECT_EQ(ListedCount(), TestClassCount() + 1 + MwParamClassCount() + ReflectTestClassCount());
+    EXPECT_EQ(ListedCount(), TestClassCount() + RegisteredCount(kMwEngineFoundations) + ReflectTestClassCount());
     const CMwClassInfo& root = CMwNod::s_ClassInfo;
     EXPECT_EQ(root.m_Parent, nullptr);
     EXPECT_EQ(root.m_DescendantCount, ListedCount() - 1);

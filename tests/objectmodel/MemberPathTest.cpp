@@ -351,7 +351,7 @@ TEST(MwMemberPath, SetParamFromString_sets_what_text_can_name)
         {"Child.Weight", u"1", 2},
         {"Kind", u"1", 7},              // no text form
         {"Call", u"1", 7},
-        {"Items", u"", 7},              // no list handler yet
+        {"Items", u"", 7},              // lists have no text form
         {"NoSuch", u"1", 1},
         {"Pos.w", u"1", 1},
         {"Items.size", u"1", 2},
@@ -529,7 +529,8 @@ TEST(MwMemberAccess, reads_through_the_class_and_walks_of_paths)
     EXPECT_EQ(tree.nod.ParamSet(&index, &held), 2u);
     CTestPath null(nullptr);
     EXPECT_EQ(tree.nod.ParamGet(null, &held), 2u);
-    EXPECT_EQ(tree.nod.ParamGet(CTestPath(ReflectMember(kReflectItems)), &held), 2u);
+    ASSERT_EQ(tree.nod.ParamGet(CTestPath(ReflectMember(kReflectItems)), &held), 0u);
+    EXPECT_EQ(held.m_Value, &tree.nod.m_Items); // the whole list: its container
 
     CMwMemberPath path;
     struct Case

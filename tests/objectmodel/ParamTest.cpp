@@ -204,7 +204,7 @@ TEST(MwParam, linking_binds_each_descriptor_to_the_handler_of_its_code)
         }
     }
     EXPECT_EQ(ReflectMember(kReflectHeld)->m_Handler, MwCountedClassHandler());
-    EXPECT_EQ(ReflectMember(kReflectItems)->m_Handler, nullptr); // until the array handlers come
+    EXPECT_TRUE(ReflectMember(kReflectItems)->m_Handler->IsArrayB());
 }
 
 TEST(MwParam, builders_fill_the_extension_of_their_code_from_the_field)

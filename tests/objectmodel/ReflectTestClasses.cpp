@@ -60,6 +60,30 @@ CMwMemberInfo* const s_ChildMembers[] = {&s_ChildValue, &s_ChildPos, &s_ChildNex
 CMwMemberInfo s_DerivedExtra = MwInteger(MW_FIELD(CTestReflectDerived, m_Extra), kReflectClassId_Derived, "Extra", "Extra", kRW);
 CMwMemberInfo* const s_DerivedMembers[] = {&s_DerivedExtra};
 
+#define ARRAYS_LIST(m_element, m_field, m_index, m_name, m_elementName)                                            \
+    MwArray<m_element>(MW_FIELD(CTestArrays, m_field), kReflectClassId_Arrays | m_index, m_name, m_name, kRW,          \
+                       m_elementName, 0xF, 0x3F84)
+CMwMemberInfo s_ArraysMembers[] = {
+    ARRAYS_LIST(kMwTypeBool, m_Bools, kArraysBools, "Bools", "Bool"),
+    ARRAYS_LIST(kMwTypeClass, m_Items, kArraysItems, "Items", "Item"),
+    ARRAYS_LIST(kMwTypeClass, m_Slots, kArraysSlots, "Slots", "Slot"),
+    ARRAYS_LIST(kMwTypeColor, m_Tints, kArraysTints, "Tints", "Tint"),
+    ARRAYS_LIST(kMwTypeReal, m_Reals, kArraysReals, "Reals", "Real"),
+    ARRAYS_LIST(kMwTypeReal, m_Weights, kArraysWeights, "Weights", "Weight"),
+    ARRAYS_LIST(kMwTypeString, m_Titles, kArraysTitles, "Titles", "Title"),
+    ARRAYS_LIST(kMwTypeVec2, m_Uvs, kArraysUvs, "Uvs", "Uv"),
+    ARRAYS_LIST(kMwTypeVec3, m_Points, kArraysPoints, "Points", "Point"),
+    ARRAYS_LIST(kMwTypeVec4, m_Planes, kArraysPlanes, "Planes", "Plane"),
+    MwRefBufferMember(MW_FIELD(CTestArrays, m_Refs), kReflectClassId_Arrays | kArraysRefs, "Refs", "Refs", kRW),
+};
+#undef ARRAYS_LIST
+static_assert(sizeof s_ArraysMembers / sizeof s_ArraysMembers[0] == kArraysMemberCount, "one per index");
+CMwMemberInfo* const s_ArraysTable[] = {
+    &s_ArraysMembers[0], &s_ArraysMembers[1], &s_ArraysMembers[2], &s_ArraysMembers[3], &s_ArraysMembers[4],
+    &s_ArraysMembers[5], &s_ArraysMembers[6], &s_ArraysMembers[7], &s_ArraysMembers[8], &s_ArraysMembers[9],
+    &s_ArraysMembers[10],
+};
+
 CMwMemberInfo s_ForeignFar = MwReal(MW_FIELD(CTestForeign, m_Far), kReflectForeignFarId, "Far", "Far", kRW);
 CMwMemberInfo* const s_ForeignMembers[] = {&s_ForeignFar};
 
@@ -70,6 +94,7 @@ MW_DEFINE_CLASS(CTestReflectChild, kMwFactory, s_ChildMembers);
 MW_DEFINE_CLASS(CTestReflectDerived, kMwFactory, s_DerivedMembers);
 MW_DEFINE_CLASS(CTestForeign, kMwFactory, s_ForeignMembers);
 MW_DEFINE_CLASS(CTestReflectOther, kMwFactory, nullptr);
+MW_DEFINE_CLASS(CTestArrays, kMwFactory, s_ArraysTable);
 
 u32 CTestReflect::VirtualParamGet(CMwMemberPath* path, CMwCmdValueHolder* out)
 {
@@ -94,6 +119,11 @@ const CMwMemberInfo* ReflectMember(u32 index)
     return s_ReflectMembers[index];
 }
 
+const CMwMemberInfo* ArraysMember(u32 index)
+{
+    return s_ArraysTable[index];
+}
+
 namespace
 {
 
@@ -103,6 +133,7 @@ CMwClassInfo* const s_ReflectRecords[] = {
     &CTestReflectDerived::s_ClassInfo,
     &CTestForeign::s_ClassInfo,
     &CTestReflectOther::s_ClassInfo,
+    &CTestArrays::s_ClassInfo,
 };
 
 } // namespace

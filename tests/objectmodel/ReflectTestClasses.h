@@ -1,6 +1,6 @@
 // Classes of the reflection tests: CTestReflect has a member of each single-value type (and one
-// list, whose handler comes with the array handlers), CTestReflectChild is what its references
-// hold, CTestForeign a class whose member lies far beyond the end of the others. They live
+// list), CTestReflectChild is what its references hold, CTestArrays has lists of every kind and
+// a reference buffer, CTestForeign a class whose member lies far beyond the end of the others. They live
 // under engine 0x2C, which this system does not use; RegisterReflectTestClasses lists them
 // before the registry is linked.
 #pragma once
@@ -9,6 +9,7 @@
 #include "objectmodel/MwNod.h"
 #include "objectmodel/MwNodId.h"
 #include "objectmodel/MwParam.h"
+#include "objectmodel/MwRefBuffer.h"
 #include "utilities/ClassicArray.h"
 
 #include <vector>
@@ -18,6 +19,7 @@ constexpr u32 kReflectClassId_Child = 0x2C002000;
 constexpr u32 kReflectClassId_Derived = 0x2C003000;
 constexpr u32 kReflectClassId_Foreign = 0x2C004000;
 constexpr u32 kReflectClassId_Other = 0x2C005000;
+constexpr u32 kReflectClassId_Arrays = 0x2C006000;
 
 class CTestReflect;
 
@@ -90,6 +92,25 @@ class CTestReflectOther : public CMwNod
     MW_DECLARE_CLASS(CTestReflectOther, CMwNod, kReflectClassId_Other)
 };
 
+// Lists of several element types and kinds, all read-write; the Class lists hold children owned
+// by the test, which the lists do not reference.
+class CTestArrays : public CMwNod
+{
+    MW_DECLARE_CLASS(CTestArrays, CMwNod, kReflectClassId_Arrays)
+
+    CFastBuffer<u32> m_Bools;                          // Bools, kind B
+    CFastArray<CTestReflectChild*> m_Items;            // Items, kind A
+    CFastSegmentedBuffer<CTestReflectChild*> m_Slots;  // Slots, kind C
+    CFastArray<ColorRgb> m_Tints;                      // Tints, kind A
+    CFastArray<float> m_Reals;                         // Reals, kind A
+    CFastSegmentedBuffer<float> m_Weights;             // Weights, kind C
+    CFastBuffer<CClassicString> m_Titles;              // Titles, kind B
+    CFastBuffer<Vec2> m_Uvs;                           // Uvs, kind B
+    CFastBuffer<Vec3> m_Points;                        // Points, kind B
+    CFastBuffer<Vec4> m_Planes;                        // Planes, kind B: no text path reaches into it
+    CMwRefBuffer m_Refs;                               // Refs, type 62, holding references
+};
+
 // Member ids of CTestReflect, by index.
 enum : u32
 {
@@ -105,6 +126,14 @@ constexpr u32 kReflectChildNextId = kReflectClassId_Child | 2;
 constexpr u32 kReflectChildWeightId = kReflectClassId_Child | 3;
 constexpr u32 kReflectChildParentId = kReflectClassId_Child | 4;
 constexpr u32 kReflectForeignFarId = kReflectClassId_Foreign | 0;
+
+// Member ids of CTestArrays, by index.
+enum : u32
+{
+    kArraysBools, kArraysItems, kArraysSlots, kArraysTints, kArraysReals, kArraysWeights, kArraysTitles, kArraysUvs,
+    kArraysPoints, kArraysPlanes, kArraysRefs, kArraysMemberCount
+};
+const CMwMemberInfo* ArraysMember(u32 index);      // CTestArrays' descriptor
 
 const CMwMemberInfo* ReflectMember(u32 index);     // CTestReflect's descriptor
 void RegisterReflectTestClasses();
