@@ -4,6 +4,7 @@
 #include "objectmodel/MwNod.h"
 #include "objectmodel/MwParam.h"
 #include "objectmodel/MwRefBuffer.h"
+#include "objectmodel/MwStatsValue.h"
 
 void RegisterFoundationClasses()
 {
@@ -11,6 +12,7 @@ void RegisterFoundationClasses()
         &CMwNod::s_ClassInfo,
         &CMwRefBuffer::s_ClassInfo,
         &CMwClassInfoViewer::s_ClassInfo,
+        &CMwStatsValue::s_ClassInfo,
     };
     MwRegisterClasses(s_Records);
     MwRegisterParamClasses();
