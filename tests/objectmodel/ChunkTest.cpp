@@ -1,5 +1,6 @@
 #include "MwTestArchive.h"
 #include "MwTestClasses.h"
+#include "MwTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,34 +34,6 @@ const char* const kTextFixture = "3000a000\r\n287454020\r\n"
                                  "3000a001\r\n1397442896\r\n12\r\n1432778632\r\n"
                                  "3000a002\r\n1397442896\r\n0\r\n"
                                  "facade01\r\n";
-
-// A stream that, like a file, reads short at its end instead of throwing; a reader that keeps
-// asking past the end is stopped by an exception of its own.
-class CShortStream : public CClassicBuffer
-{
-public:
-    explicit CShortStream(std::string bytes) : m_Bytes(std::move(bytes)) {}
-    u32 Read(void* destination, u32 n) override
-    {
-        if (m_Position >= m_Bytes.size() && ++m_ReadsAtEnd > 100)
-            throw std::runtime_error("reading the end again and again");
-        const u32 left = u32(m_Bytes.size()) - m_Position;
-        const u32 count = n < left ? n : left;
-        std::memcpy(destination, m_Bytes.data() + m_Position, count);
-        m_Position += count;
-        return count;
-    }
-    u32 Write(const void*, u32) override { return 0; }
-    bool Close() override { return true; }
-    u32 GetPosition() const override { return m_Position; }
-    u32 GetSize() const override { return u32(m_Bytes.size()); }
-    void Rewind() override { m_Position = 0; }
-
-private:
-    std::string m_Bytes;
-    u32 m_Position = 0;
-    u32 m_ReadsAtEnd = 0;
-};
 
 // Reads bytes into nod; the position where its chunk loop stopped.
 u32 Read(CMwNod& nod, const std::string& bytes, bool text = false)

@@ -324,36 +324,65 @@ TEST(MwRefBuffer, the_chunk_round_trips_with_balanced_references)
 
 TEST(MwRefBuffer, a_hostile_chunk_fails_the_load_and_leaks_nothing)
 {
-    // Chunk id; filter CTestReflect, holding, version 10; then the count and the nodes.
-    const std::string head = Bin("00600201 0010002c 01000000 0a000000");
+    // Chunk id; filter CTestReflect or any node, holding, version 10; then the count and nodes.
+    const std::string reflectOnly = Bin("00600201 0010002c 01000000 0a000000");
+    const std::string any = Bin("00600201 00000000 01000000 0a000000");
     const std::string reflect = Bin("0010002c 01decafa"), child = Bin("0020002c 01decafa");
     struct Case
     {
         const char* what;
-        std::string body;
+        std::string bytes;
         u32 nodsRead;
     } const cases[] = {
-        {"a count far beyond the bytes", Bin("ffffff3f 01000000") + reflect, 0},
-        {"a node outside the filter", Bin("02000000 01000000") + reflect + Bin("02000000") + child, 1},
-        {"a stream that ends inside the nodes", Bin("03000000 01000000") + reflect + Bin("02000000"), 1},
+        {"a count far beyond the bytes", reflectOnly + Bin("ffffff3f 01000000") + reflect, 0},
+        {"a node outside the filter", reflectOnly + Bin("02000000 01000000") + reflect + Bin("02000000") + child, 1},
+        {"a stream that ends inside the nodes", reflectOnly + Bin("03000000 01000000") + reflect + Bin("02000000"), 1},
+        {"the buffer in itself", any + Bin("01000000 00000000"), 0},
+        // Node 1, a buffer, holds the main one; the main one may not take it.
+        {"a cycle of two buffers", any + Bin("01000000 01000000 00600201") + any + Bin("01000000 00000000 01decafa"),
+         0},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        CMwRefBuffer read;
+        CMwRefBuffer* read = new CMwRefBuffer; // held by its loader, as a file's main node is
+        read->AddRef();
         {
-            CMwTestArchive reader(head + c.body);
-            EXPECT_THROW(reader.ReadMain(&read), CClassicBufferException);
+            CMwTestArchive reader(c.bytes);
+            EXPECT_THROW(reader.ReadMain(read), CClassicBufferException);
         }
-        ASSERT_EQ(read.GetCount(), c.nodsRead);
+        ASSERT_EQ(read->GetCount(), c.nodsRead);
         if (c.nodsRead)
         {
-            EXPECT_EQ(read.GetNod(0)->GetRefCount(), 1u); // the buffer's: released with it
+            EXPECT_EQ(read->GetNod(0)->GetRefCount(), 1u); // the buffer's: released with it
         }
+        EXPECT_EQ(read->GetRefCount(), 1u);
+        read->Release();
+    }
+    {
+        // The chunk twice, the second time not holding: the nodes of the first are still released.
+        CMwRefBuffer read;
+        CMwTestArchive reader(any + Bin("01000000 01000000") + child + Bin("00600201 00000000 00000000 0a000000 00000000") +
+                              Bin("01decafa"));
+        reader.ReadMain(&read);
+        EXPECT_EQ(read.GetCount(), 0u);
+        ASSERT_EQ(reader.m_Nods.m_Count, 2u);
+        EXPECT_EQ(reader.m_Nods[1]->GetRefCount(), 1u); // the archive's alone
+    }
+    {
+        // A stream that cannot tell its size and reads short at its end.
+        CMwRefBuffer read;
+        CMwTestArchive reader{std::string()};
+        delete reader.DetachStream(false);
+        reader.SetStream(new CShortStream(any + Bin("ffffff7f")));
+        EXPECT_THROW(reader.ReadMain(&read), CClassicBufferException);
+        EXPECT_EQ(read.GetCount(), 0u);
     }
     const std::string log = TakeLog();
+    EXPECT_NE(log.find("Archive not loaded: the stream ends inside a reference buffer"), std::string::npos);
     EXPECT_NE(log.find("Archive not loaded: a reference buffer counts more nodes than the stream holds"), std::string::npos);
     EXPECT_NE(log.find("stands where one of class 0x2c001000 belongs"), std::string::npos);
+    EXPECT_NE(log.find("Archive not loaded: a reference buffer would hold itself"), std::string::npos);
 }
 
 /*
