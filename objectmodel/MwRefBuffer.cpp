@@ -12,8 +12,8 @@ namespace
 constexpr u32 kChunkId = kMwClassId_CMwRefBuffer;
 constexpr u32 kUnseekableReserve = 256;   // nodes reserved up front when the stream size is unknown
 
-// Reading goes to the kind-B Class list handler; setting, adding and subtracting come to the
-// buffer, which keeps the references.
+// Access 0xED: reading goes to the kind-B Class list handler; setting an element, adding and
+// subtracting come to the buffer (0x20, 0x40, 0x80), which keeps the references.
 CMwMemberInfo s_Nods = MwArray<kMwTypeClass>(MW_FIELD(CMwRefBuffer, m_FastBuffer), kMwClassId_CMwRefBuffer, "Nods",
                                              "Nods", 0xED, "Nod", 0xF, 0x3F82);
 CMwMemberInfo* const s_RefBufferMembers[] = {&s_Nods};
