@@ -9,6 +9,7 @@
 #include "objectmodel/MwParam.h"
 #include "objectmodel/MwParamScalar.h"
 #include "objectmodel/MwRefBuffer.h"
+#include "objectmodel/MwStatsValue.h"
 
 // The object model's rows of the foundation engine's create table.
 #define MW_CREATABLE(m_class) {kMwClassId_##m_class, &MwNew<m_class>}
@@ -53,6 +54,7 @@ void RegisterFoundationClasses()
         &CMwNod::s_ClassInfo,
         &CMwRefBuffer::s_ClassInfo,
         &CMwClassInfoViewer::s_ClassInfo,
+        &CMwStatsValue::s_ClassInfo,
         &CMwCmd::s_ClassInfo,
         &CMwCmdFastCall::s_ClassInfo,
         &CMwCmdBuffer::s_ClassInfo,

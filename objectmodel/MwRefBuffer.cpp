@@ -2,7 +2,9 @@
 
 #include "objectmodel/MwChunk.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -10,8 +12,8 @@ namespace
 constexpr u32 kChunkId = kMwClassId_CMwRefBuffer;
 constexpr u32 kUnseekableReserve = 256;   // nodes reserved up front when the stream size is unknown
 
-// Reading goes to the kind-B Class list handler; setting, adding and subtracting come to the
-// buffer, which keeps the references.
+// Access 0xED: reading goes to the kind-B Class list handler; setting an element, adding and
+// subtracting come to the buffer (0x20, 0x40, 0x80), which keeps the references.
 CMwMemberInfo s_Nods = MwArray<kMwTypeClass>(MW_FIELD(CMwRefBuffer, m_FastBuffer), kMwClassId_CMwRefBuffer, "Nods",
                                              "Nods", 0xED, "Nod", 0xF, 0x3F82);
 CMwMemberInfo* const s_RefBufferMembers[] = {&s_Nods};
@@ -19,6 +21,29 @@ CMwMemberInfo* const s_RefBufferMembers[] = {&s_Nods};
 bool IsNods(const CMwMemberPath* path)
 {
     return !path->AtEnd() && path->GetMember(u32(path->GetCursor())) == &s_Nods;
+}
+
+// Whether nod is target or holds a reference on it through holding buffers: a reference cycle
+// that no release would end. Each buffer is looked at once.
+bool HoldsOn(CMwNod* nod, const CMwRefBuffer* target)
+{
+    std::vector<CMwNod*> pending{nod}, seen;
+    while (!pending.empty())
+    {
+        CMwNod* next = pending.back();
+        pending.pop_back();
+        if (next == target)
+            return true;
+        if (!next || !next->IsKindOf(kMwClassId_CMwRefBuffer) ||
+            std::find(seen.begin(), seen.end(), next) != seen.end())
+            continue;
+        seen.push_back(next);
+        const CMwRefBuffer* buffer = static_cast<const CMwRefBuffer*>(next);
+        if (buffer->m_HoldsRefs)
+            pending.insert(pending.end(), buffer->m_FastBuffer.m_Items,
+                           buffer->m_FastBuffer.m_Items + buffer->GetCount());
+    }
+    return false;
 }
 
 // Why an operand node was not put in: 2 for none, 1 for one of another class.
@@ -223,6 +248,11 @@ void CMwRefBuffer::ArchiveChunk(CClassicArchive& archive, u32 chunkId)
         CMwNod::ArchiveChunk(archive, chunkId);
         return;
     }
+    if (!archive.m_IsWriting)
+    {
+        ReleaseAll(); // under the flag the nodes came in with
+        m_FastBuffer.Free();
+    }
     archive.ArchiveU32s(&m_ClassFilter);
     archive.ArchiveBools(&m_HoldsRefs);
     m_HoldsRefs = m_HoldsRefs != 0;
@@ -240,10 +270,8 @@ void CMwRefBuffer::ArchiveChunk(CClassicArchive& archive, u32 chunkId)
         return;
     }
 
-    ReleaseAll();
-    m_FastBuffer.Free();
     archive.ReadU32s(&count);
-    // A reference takes 4 bytes at least (a line in text form).
+    // A reference takes 4 bytes at least (a byte in text form).
     const CClassicBuffer* stream = archive.GetStream();
     if (stream && stream->IsSeekable())
     {
@@ -257,9 +285,14 @@ void CMwRefBuffer::ArchiveChunk(CClassicArchive& archive, u32 chunkId)
     for (u32 i = 0; i < count; ++i)
     {
         CMwNod* nod = nullptr;
+        const u32 before = archive.GetStream() ? archive.GetStream()->GetPosition() : 0;
         archive.ArchiveNodPtr(&nod);
+        if (archive.GetStream() && archive.GetStream()->GetPosition() == before) // a stream that reads short
+            MwFailLoad(archive, "the stream ends inside a reference buffer");
         if (m_ClassFilter)
             MwCheckNodClass(archive, nod, m_ClassFilter);
+        if (m_HoldsRefs && HoldsOn(nod, this))
+            MwFailLoad(archive, "a reference buffer would hold itself");
         if (nod && m_HoldsRefs)
             nod->AddRef();
         m_FastBuffer.Add(nod);

@@ -283,6 +283,15 @@ TEST(MwParamArray, every_array_code_has_a_list_handler_of_its_kind)
     EXPECT_EQ(a * 10 + b, 12u);
 }
 
+TEST(MwParamArray, a_node_array_is_reached_through_fields_that_lie_where_its_own_do)
+{
+    CFastArray<CTestReflectChild*> array;
+    typedef TMwKind<CMwNod*, kMwKindA> Kind;
+    Kind::CFields& fields = Kind::Fields(reinterpret_cast<Kind::C&>(array));
+    EXPECT_EQ(static_cast<void*>(&fields.m_Count), static_cast<void*>(&array.m_Count));
+    EXPECT_EQ(static_cast<void*>(&fields.m_Items), static_cast<void*>(&array.m_Items));
+}
+
 TEST(MwParamArray, lists_grow_shrink_and_take_their_own_elements_for_every_element_type)
 {
     CheckElementTypes<CMwElemBool, CMwElemClass, CMwElemColor, CMwElemInteger, CMwElemIso4, CMwElemIso3,
@@ -490,6 +499,15 @@ TEST(MwParamArray, paths_walk_through_lists_and_text_sets_an_element)
     EXPECT_EQ(t.nod.SetParamFromString(CClassicString("Reals[2]"), CClassicStringInt(u"2.5")), 0u);
     EXPECT_EQ(t.nod.m_Reals[2], 2.5f);
     EXPECT_EQ(t.nod.SetParamFromString(CClassicString("Reals.add"), CClassicStringInt(u"1")), 7u); // no text form
+
+    // "add" and "remove" end the path at the list.
+    const float six = 6.0f;
+    const u32 second = 1;
+    EXPECT_EQ(t.nod.ParamAdd(CText("Reals.add"), &six), 0u);
+    EXPECT_EQ(t.nod.ParamSub(CText("Reals.remove"), &second), 0u);
+    ASSERT_EQ(t.nod.m_Reals.m_Count, 5u);
+    EXPECT_EQ(t.nod.m_Reals[1], 2.5f);
+    EXPECT_EQ(t.nod.m_Reals[4], 6.0f);
 
     // Parsing with the node: the element's own node decides the class of the next step.
     CMwMemberPath path;

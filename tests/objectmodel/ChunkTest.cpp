@@ -1,6 +1,6 @@
 #include "MwTestArchive.h"
 #include "MwTestClasses.h"
-#include "tests/support/TestStreams.h"
+#include "MwTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -197,9 +197,7 @@ TEST(MwChunk, short_reads_of_a_file_like_stream_fail_the_load)
         CTestChunks nod;
         try
         {
-            CTestStream* stream = new CTestStream(bytes);
-            stream->m_ReadsAtEndLimit = 100; // a reader that keeps asking at the end is stopped
-            ReadFrom(nod, stream, bytes[0] == '3');
+            ReadFrom(nod, NewWatchfulPipe(bytes), bytes[0] == '3');
             ADD_FAILURE() << "loaded";
         }
         catch (const CClassicBufferException& e)

@@ -1,9 +1,14 @@
-// Helpers of the object model's tests: what the main flush gathered, and bytes written in hex.
+// Helpers of the object model's tests: what the main flush gathered, bytes written in hex, and
+// the file-like test streams.
 #pragma once
 
+#include "utilities/ClassicBuffer.h"
 #include "utilities/ClassicLog.h"
+#include "tests/support/TestStreams.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 
 // The main flush's text since the last call, cleared.
@@ -28,3 +33,4 @@ inline std::string Bin(const char* hex)
         }
     return bytes;
 }
+

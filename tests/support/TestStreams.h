@@ -77,3 +77,11 @@ inline CTestStream* NewTestPipe(std::string bytes = std::string(), bool* deleted
     stream->m_Deleted = deleted;
     return stream;
 }
+
+// A pipe that stops, with std::runtime_error, a reader that keeps asking at its end.
+inline CTestStream* NewWatchfulPipe(std::string bytes)
+{
+    CTestStream* stream = NewTestPipe(std::move(bytes));
+    stream->m_ReadsAtEndLimit = 100;
+    return stream;
+}
