@@ -95,13 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
         }
         CMwMemberInfo end;
         path.ResetCursor();
-        path.DescribePathEnd(&end, &root);
+        const bool described = path.DescribePathEnd(&end, &root) == 0;
         path.ResetCursor();
         root.ResolveParamPath(&path);
         path.ResetCursor();
         CMwCmdValueHolder held;
         root.ParamGet(&path, &held);
-        if (path.GetCount() && path.GetMember(0) && path.GetMember(0)->m_TypeCode == kMwTypeReal)
+        if (described && end.m_TypeCode == kMwTypeReal)
         {
             const float v = 1.0f; // an operand of the type the path ends at
             path.ResetCursor();

@@ -105,31 +105,40 @@ Families
 ================
 */
 
-// A value without parts (numbers, booleans, enumerations, strings): entries left under the
-// cursor are not looked at.
+// A value without parts (numbers, booleans, enumerations, strings): only the whole value. An
+// entry left under the cursor (a path from outside that goes on past a plain value) gives 2:
+// the caller's operand was made for what the path's end describes, not for this value.
 template <class TT, class Ops> struct TMwElemPlain
 {
     typedef TT T;
     static constexpr u32 kComponents = 0;
     static constexpr bool kHasLength = false;
 
-    static u32 Get(T& v, CMwMemberPath*, CMwCmdValueHolder* out)
+    static u32 Get(T& v, CMwMemberPath* path, CMwCmdValueHolder* out)
     {
+        if (!path->AtEnd())
+            return 2;
         out->m_Value = &v;
         return 0;
     }
-    static u32 Set(T& v, CMwMemberPath*, const void* in)
+    static u32 Set(T& v, CMwMemberPath* path, const void* in)
     {
+        if (!path->AtEnd())
+            return 2;
         v = *static_cast<const T*>(in); // strings assign, which allows their own text
         return 0;
     }
-    static u32 Add(T& v, CMwMemberPath*, const void* in)
+    static u32 Add(T& v, CMwMemberPath* path, const void* in)
     {
+        if (!path->AtEnd())
+            return 2;
         Ops::Add(v, *static_cast<const T*>(in));
         return 0;
     }
-    static u32 Sub(T& v, CMwMemberPath*, const void* in)
+    static u32 Sub(T& v, CMwMemberPath* path, const void* in)
     {
+        if (!path->AtEnd())
+            return 2;
         Ops::Sub(v, *static_cast<const T*>(in));
         return 0;
     }

@@ -414,6 +414,29 @@ Refusals of member access
 ================
 */
 
+TEST(MwMemberAccess, a_path_that_goes_on_past_a_plain_value_touches_nothing)
+{
+    // As an archived path from a file may be: the first step is the String member Title, the end
+    // describes the Real member Speed, so a caller hands a float. The String must not take it.
+    CTestReflect nod;
+    nod.m_Title.Assign(CClassicStringView("kept"));
+    CTestPath path(ReflectMember(kReflectTitle));
+    path.Then(reinterpret_cast<uintptr_t>(ReflectMember(kReflectSpeed)), kMember);
+    CMwMemberInfo end;
+    path->ResetCursor();
+    ASSERT_EQ(path->DescribePathEnd(&end, &nod), 0u);
+    EXPECT_EQ(end.m_TypeCode, kMwTypeReal);
+
+    const float v = 1.0f;
+    CMwCmdValueHolder held;
+    EXPECT_EQ(nod.ParamSet(path, &v), 2u);
+    EXPECT_EQ(nod.ParamAdd(path, &v), 2u);
+    EXPECT_EQ(nod.ParamSub(path, &v), 2u);
+    EXPECT_EQ(nod.ParamGet(path, &held), 2u);
+    EXPECT_STREQ(nod.m_Title.Text(), "kept");
+    EXPECT_EQ(nod.m_Speed, 0.0f);
+}
+
 TEST(MwMemberAccess, a_member_of_another_class_touches_nothing)
 {
     // The foreign field lies 4 KiB into a CTestForeign: far past the end of this heap node, where
