@@ -2,6 +2,7 @@
 // removals during them, buffers dying under their commands, the core's buffers, the background
 // tick over a fake counter, the core's shutdown pass and its members.
 #include "MwTestSupport.h"
+#include "tests/support/FakeTime.h"
 
 #include "objectmodel/MwCmdBuffer.h"
 #include "objectmodel/MwMemberPath.h"
@@ -321,30 +322,13 @@ The core
 namespace
 {
 
-struct CFakeCounter
-{
-    static inline u64 s_Counter = 0;
-    static u64 Counter() { return s_Counter; }
-    static u64 Frequency() { return 1000; } // one tick per millisecond
-    static u32 SystemMs() { return u32(s_Counter); }
-    static u32 Caps(u32* minPeriod)
-    {
-        *minPeriod = 1;
-        return 0;
-    }
-    static u32 Period(u32) { return 0; }
-};
-
-const CMwTimeSource kFakeCounter = {&CFakeCounter::Counter, &CFakeCounter::Frequency, &CFakeCounter::SystemMs,
-                                    &CFakeCounter::Caps,    &CFakeCounter::Period,    &CFakeCounter::Period};
-
 class CmdCore : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        CFakeCounter::s_Counter = 1000000;
-        MwSetTimeSource(&kFakeCounter);
+        CFakeTime::Reset();
+        MwSetTimeSource(&kFakeTimeSource);
         CreateCmdBufferCore();
         m_Core = CMwCmdBufferCore::Get();
         m_Core->SetupBuffers();
@@ -459,7 +443,7 @@ TEST_F(CmdCore, SelectBuffer_numbers_frame_buffers_below_128_and_timed_buffers_f
 TEST_F(CmdCore, the_background_tick_runs_every_nth_call_at_most_every_10_ms_while_enabled)
 {
     Make('t', m_Core->GetBackgroundBuffer());
-    const auto advance = [](u64 ms) { CFakeCounter::s_Counter += ms; };
+    const auto advance = [](u64 ms) { CFakeTime::s_Counter += ms; };
 
     CMwCmdBufferCore::BeginBlockingWork(1); // nesting 1, not enabled
     m_Core->BackgroundTick(1);
@@ -498,7 +482,7 @@ TEST_F(CmdCore, a_background_command_inside_blocking_work_gets_no_nested_tick)
 {
     CTestCmd* cmd = Make('t', m_Core->GetBackgroundBuffer());
     cmd->m_During = [] {
-        CFakeCounter::s_Counter += 50;
+        CFakeTime::s_Counter += 50;
         CMwCmdBufferCore::TickDuringBlockingWork(1);
     };
     m_Core->Enable();

@@ -1,5 +1,6 @@
 // Clocks driven by a fake counter: no test waits for real time.
 #include "MwTestSupport.h"
+#include "tests/support/FakeTime.h"
 
 #include "objectmodel/MwClock.h"
 
@@ -8,49 +9,13 @@
 namespace
 {
 
-struct CFakeTime
-{
-    static inline u64 s_Counter = 0;
-    static inline u64 s_Frequency = 1000; // one tick per millisecond
-    static inline u32 s_CapsError = 0;
-    static inline u32 s_MinPeriod = 1;
-    static inline u32 s_Begun = 0;        // period requested, 0 for none
-    static inline u32 s_Ended = 0;
-
-    static u64 Counter() { return s_Counter; }
-    static u64 Frequency() { return s_Frequency; }
-    static u32 SystemMs() { return u32(s_Counter); }
-    static u32 Caps(u32* minPeriod)
-    {
-        *minPeriod = s_MinPeriod;
-        return s_CapsError;
-    }
-    static u32 Begin(u32 period)
-    {
-        s_Begun = period;
-        return 0;
-    }
-    static u32 End(u32 period)
-    {
-        s_Ended = period;
-        return 0;
-    }
-};
-
-const CMwTimeSource kFakeSource = {&CFakeTime::Counter, &CFakeTime::Frequency, &CFakeTime::SystemMs,
-                                   &CFakeTime::Caps,    &CFakeTime::Begin,     &CFakeTime::End};
-
 class MwClock : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        CFakeTime::s_Counter = 1000000;
-        CFakeTime::s_Frequency = 1000;
-        CFakeTime::s_CapsError = 0;
-        CFakeTime::s_MinPeriod = 1;
-        CFakeTime::s_Begun = CFakeTime::s_Ended = 0;
-        MwSetTimeSource(&kFakeSource);
+        CFakeTime::Reset();
+        MwSetTimeSource(&kFakeTimeSource);
         TakeLog();
     }
     void TearDown() override
@@ -58,7 +23,7 @@ protected:
         EndTimerPeriod();
         MwSetTimeSource(nullptr);
     }
-    static void Advance(u64 ms) { CFakeTime::s_Counter += ms * CFakeTime::s_Frequency / 1000; }
+    static void Advance(u64 ms) { CFakeTime::Advance(ms); }
 };
 
 } // namespace
@@ -70,14 +35,14 @@ TEST_F(MwClock, ticks_convert_to_milliseconds_truncated_with_a_cached_frequency)
     CFakeTime::s_Frequency = 7; // asked once: the cache holds
     EXPECT_EQ(GetPerfFrequency(), 1000u);
 
-    MwSetTimeSource(&kFakeSource); // forgets the cache
+    MwSetTimeSource(&kFakeTimeSource); // forgets the cache
     EXPECT_EQ(GetPerfFrequency(), 7u);
     EXPECT_EQ(PerfTicksToMs(7), 1000u);
     EXPECT_EQ(PerfTicksToMs(1), 142u); // 142.857...
     EXPECT_EQ(PerfTicksToMs(0), 0u);
 
     CFakeTime::s_Frequency = 1000000000; // the platform's nanoseconds
-    MwSetTimeSource(&kFakeSource);
+    MwSetTimeSource(&kFakeTimeSource);
     EXPECT_EQ(PerfTicksToMs(1999999999), 1999u);
     EXPECT_EQ(PerfTicksToMs(GetPerfFrequency()), 1000u);
 }

@@ -5,6 +5,7 @@
 #include "platform/fs/FileSystem.h"
 
 #include "SysTestSupport.h"
+#include "tests/support/FakeTime.h"
 
 #include <gtest/gtest.h>
 
@@ -369,22 +370,6 @@ Blocking-work bracket
 namespace
 {
 
-struct CFakeClock
-{
-    static inline u64 s_Ms = 1000000;
-    static u64 Counter() { return s_Ms; }
-    static u64 Frequency() { return 1000; }
-    static u32 SystemMs() { return u32(s_Ms); }
-    static u32 Caps(u32* minPeriod)
-    {
-        *minPeriod = 1;
-        return 0;
-    }
-    static u32 Period(u32) { return 0; }
-};
-const CMwTimeSource kFakeClock = {&CFakeClock::Counter, &CFakeClock::Frequency, &CFakeClock::SystemMs,
-                                  &CFakeClock::Caps,    &CFakeClock::Period,    &CFakeClock::Period};
-
 class CCountingCmd : public CMwCmd
 {
 public:
@@ -398,7 +383,8 @@ class SysFileTotals : public ::testing::Test
 protected:
     void SetUp() override
     {
-        MwSetTimeSource(&kFakeClock);
+        CFakeTime::Reset();
+        MwSetTimeSource(&kFakeTimeSource);
         CreateCmdBufferCore();
         CMwCmdBufferCore::Get()->SetupBuffers();
         CMwCmdBufferCore::Get()->Enable();
@@ -416,7 +402,7 @@ protected:
     // Runs io (a transfer of 100 KiB) with the clock 100 ms on; true when it gave a step.
     template <class Io> bool Stepped(Io io)
     {
-        CFakeClock::s_Ms += 100;
+        CFakeTime::s_Counter += 100;
         const u32 before = m_Cmd->m_Runs;
         EXPECT_EQ(io(), 100u * 1024);
         return m_Cmd->m_Runs != before;
