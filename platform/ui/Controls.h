@@ -45,7 +45,7 @@ public:
     bool IsNull() const;
     explicit operator bool() const { return !IsNull(); }
     int GetDlgCtrlID() const { return m_Id; }
-    ControlKind GetKind() const;
+    ControlKind GetKind() const; // Text for a null handle
 
     // The caption, or the edit's text ("\r\n" between the lines of a multi-line edit), or the
     // selected item of a combo box, or "a.b.c.d" of an IP address (blank fields empty).

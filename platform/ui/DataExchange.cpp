@@ -51,6 +51,21 @@ bool ParseUInt(std::u16string_view text, std::uint32_t& value)
     return true;
 }
 
+// One field of an exchange: nothing after a refusal; else the control into the member when
+// saving (save), the member into the control when loading (load).
+template <class Handle, class Save, class Load>
+void Field(DataExchange& dx, int id, Handle (Dialog::*handleOf)(int), Save save, Load load)
+{
+    if (dx.Failed())
+        return;
+    dx.SetLastControl(id);
+    Handle handle = (dx.m_Dialog.*handleOf)(id);
+    if (dx.m_SaveAndValidate)
+        save(handle);
+    else
+        load(handle);
+}
+
 } // namespace
 
 void DataExchange::Fail(std::u16string_view message)
@@ -71,80 +86,45 @@ void DataExchange::Fail(std::u16string_view message)
 
 void DDX_Text(DataExchange& dx, int id, std::u16string& value)
 {
-    if (dx.Failed())
-        return;
-    dx.SetLastControl(id);
-    Control c = dx.m_Dialog.GetItem(id);
-    if (dx.m_SaveAndValidate)
-        value = c.GetWindowText();
-    else
-        c.SetWindowText(value);
+    Field(dx, id, &Dialog::GetItem, [&](Control& c) { value = c.GetWindowText(); },
+          [&](Control& c) { c.SetWindowText(value); });
 }
 
 void DDX_Text(DataExchange& dx, int id, std::uint32_t& value)
 {
-    if (dx.Failed())
-        return;
-    dx.SetLastControl(id);
-    Control c = dx.m_Dialog.GetItem(id);
-    if (!dx.m_SaveAndValidate)
-    {
-        c.SetWindowText(Decimal(value));
-        return;
-    }
-    std::uint32_t parsed = 0;
-    if (!ParseUInt(c.GetWindowText(), parsed))
-        dx.Fail(kNotPositiveInteger);
-    else
-        value = parsed;
+    Field(
+        dx, id, &Dialog::GetItem,
+        [&](Control& c) {
+            std::uint32_t parsed = 0;
+            if (ParseUInt(c.GetWindowText(), parsed))
+                value = parsed;
+            else
+                dx.Fail(kNotPositiveInteger);
+        },
+        [&](Control& c) { c.SetWindowText(Decimal(value)); });
 }
 
 void DDX_Check(DataExchange& dx, int id, bool& checked)
 {
-    if (dx.Failed())
-        return;
-    dx.SetLastControl(id);
-    Button b = dx.m_Dialog.GetButton(id);
-    if (dx.m_SaveAndValidate)
-        checked = b.GetCheck();
-    else
-        b.SetCheck(checked);
+    Field(dx, id, &Dialog::GetButton, [&](Button& b) { checked = b.GetCheck(); },
+          [&](Button& b) { b.SetCheck(checked); });
 }
 
 void DDX_CBIndex(DataExchange& dx, int id, int& index)
 {
-    if (dx.Failed())
-        return;
-    dx.SetLastControl(id);
-    ComboBox c = dx.m_Dialog.GetComboBox(id);
-    if (dx.m_SaveAndValidate)
-        index = c.GetCurSel();
-    else
-        c.SetCurSel(index);
+    Field(dx, id, &Dialog::GetComboBox, [&](ComboBox& c) { index = c.GetCurSel(); },
+          [&](ComboBox& c) { c.SetCurSel(index); });
 }
 
 void DDX_Slider(DataExchange& dx, int id, int& pos)
 {
-    if (dx.Failed())
-        return;
-    dx.SetLastControl(id);
-    Trackbar t = dx.m_Dialog.GetTrackbar(id);
-    if (dx.m_SaveAndValidate)
-        pos = t.GetPos();
-    else
-        t.SetPos(pos);
+    Field(dx, id, &Dialog::GetTrackbar, [&](Trackbar& t) { pos = t.GetPos(); }, [&](Trackbar& t) { t.SetPos(pos); });
 }
 
 void DDX_IPAddress(DataExchange& dx, int id, std::array<std::uint8_t, 4>& bytes)
 {
-    if (dx.Failed())
-        return;
-    dx.SetLastControl(id);
-    IpAddress ip = dx.m_Dialog.GetIpAddress(id);
-    if (dx.m_SaveAndValidate)
-        ip.GetAddress(bytes[0], bytes[1], bytes[2], bytes[3]);
-    else
-        ip.SetAddress(bytes[0], bytes[1], bytes[2], bytes[3]);
+    Field(dx, id, &Dialog::GetIpAddress, [&](IpAddress& ip) { ip.GetAddress(bytes[0], bytes[1], bytes[2], bytes[3]); },
+          [&](IpAddress& ip) { ip.SetAddress(bytes[0], bytes[1], bytes[2], bytes[3]); });
 }
 
 void DDV_MinMaxUInt(DataExchange& dx, std::uint32_t value, std::uint32_t min, std::uint32_t max)

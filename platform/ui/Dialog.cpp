@@ -93,11 +93,21 @@ Dialog::~Dialog()
         SetMainWindow(nullptr);
 }
 
-bool Dialog::Build(void* parentWidget, bool child)
+Dialog* Dialog::Owner()
+{
+    Dialog* owner = m_Parent ? m_Parent : GetMainWindow();
+    return owner && owner != this && owner->IsOpen() ? owner : nullptr;
+}
+
+// Owned windows, pages or not, go before their owner's, as the framework destroys them.
+void Dialog::Build(Dialog* owner, void* parentWidget, bool child)
 {
     auto* parent = static_cast<QWidget*>(parentWidget);
     auto st = std::make_unique<DialogState>();
     st->child = child;
+    st->owner = owner;
+    if (owner)
+        detail::Access::State(*owner)->children.push_back(this);
     st->context = new QObject();
     if (child)
         st->root = new QWidget(parent);
@@ -124,7 +134,6 @@ bool Dialog::Build(void* parentWidget, bool child)
         if (rec.kind == ControlKind::GroupBox)
             rec.widget->lower();
     m_State = std::move(st);
-    return true;
 }
 
 void Dialog::Destroy(bool notify)
@@ -155,8 +164,9 @@ void Dialog::Destroy(bool notify)
     if (auto* window = dynamic_cast<detail::DialogWindow*>(st->root))
         window->Detach();
     st->root->hide();
-    // Under a handler the widgets may still be on the call stack: delete them from the loop.
-    if (detail::HandlerScope::Active())
+    // Under a handler, or inside its own modal loop, the widgets may still be on the call stack:
+    // delete them from the event loop.
+    if (detail::HandlerScope::Active() || st->inLoop)
         st->root->deleteLater();
     else
         delete st->root;
@@ -174,9 +184,8 @@ int Dialog::DoModal()
         Diagnose(Name(*this) + " is already open");
         return -1;
     }
-    Dialog* owner = m_Parent ? m_Parent : GetMainWindow();
-    QWidget* ownerWidget = owner && owner != this ? detail::TopWindowOf(*owner) : nullptr;
-    Build(ownerWidget, false);
+    Dialog* owner = Owner();
+    Build(owner, owner ? detail::TopWindowOf(*owner) : nullptr, false);
     m_State->modal = true;
     bool focus;
     {
@@ -229,8 +238,8 @@ bool Dialog::Create()
         Diagnose(Name(*this) + ": cannot create (no UI session, or already open)");
         return false;
     }
-    Dialog* owner = m_Parent ? m_Parent : GetMainWindow();
-    Build(owner && owner != this ? detail::TopWindowOf(*owner) : nullptr, false);
+    Dialog* owner = Owner();
+    Build(owner, owner ? detail::TopWindowOf(*owner) : nullptr, false);
     bool focus;
     {
         detail::HandlerScope scope;
@@ -254,9 +263,7 @@ bool Dialog::Create(const Control& parent)
         Diagnose(Name(*this) + ": cannot create as a child (no parent control, or already open)");
         return false;
     }
-    Build(rec->widget.data(), true);
-    m_State->owner = owner;
-    detail::Access::State(*owner)->children.push_back(this);
+    Build(owner, rec->widget.data(), true);
     {
         detail::HandlerScope scope;
         OnInitDialog();
@@ -411,38 +418,20 @@ Control Dialog::Find(int id, ControlKind kind, bool anyKind)
     return Control(this, id);
 }
 
+template <class T>
+T Dialog::Typed(int id, ControlKind kind)
+{
+    return Find(id, kind, false).IsNull() ? T() : T(this, id);
+}
+
 Control Dialog::GetItem(int id) { return Find(id, ControlKind::Text, true); }
-Button Dialog::GetButton(int id) { return Find(id, ControlKind::PushButton, false).IsNull() ? Button() : Button(this, id); }
-
-ComboBox Dialog::GetComboBox(int id)
-{
-    return Find(id, ControlKind::ComboBox, false).IsNull() ? ComboBox() : ComboBox(this, id);
-}
-
-TabControl Dialog::GetTabControl(int id)
-{
-    return Find(id, ControlKind::TabControl, false).IsNull() ? TabControl() : TabControl(this, id);
-}
-
-Trackbar Dialog::GetTrackbar(int id)
-{
-    return Find(id, ControlKind::Trackbar, false).IsNull() ? Trackbar() : Trackbar(this, id);
-}
-
-ProgressBar Dialog::GetProgressBar(int id)
-{
-    return Find(id, ControlKind::ProgressBar, false).IsNull() ? ProgressBar() : ProgressBar(this, id);
-}
-
-IpAddress Dialog::GetIpAddress(int id)
-{
-    return Find(id, ControlKind::IpAddress, false).IsNull() ? IpAddress() : IpAddress(this, id);
-}
-
-Picture Dialog::GetPicture(int id)
-{
-    return Find(id, ControlKind::Picture, false).IsNull() ? Picture() : Picture(this, id);
-}
+Button Dialog::GetButton(int id) { return Typed<Button>(id, ControlKind::PushButton); } // check boxes too
+ComboBox Dialog::GetComboBox(int id) { return Typed<ComboBox>(id, ControlKind::ComboBox); }
+TabControl Dialog::GetTabControl(int id) { return Typed<TabControl>(id, ControlKind::TabControl); }
+Trackbar Dialog::GetTrackbar(int id) { return Typed<Trackbar>(id, ControlKind::Trackbar); }
+ProgressBar Dialog::GetProgressBar(int id) { return Typed<ProgressBar>(id, ControlKind::ProgressBar); }
+IpAddress Dialog::GetIpAddress(int id) { return Typed<IpAddress>(id, ControlKind::IpAddress); }
+Picture Dialog::GetPicture(int id) { return Typed<Picture>(id, ControlKind::Picture); }
 
 bool Dialog::HasItem(int id) const
 {

@@ -116,12 +116,15 @@ private:
         std::function<void()> fn;
     };
 
-    bool Build(void* parentWidget, bool child);
+    void Build(Dialog* owner, void* parentWidget, bool child);
+    Dialog* Owner(); // of a top-level window: the parent or the main window, when open
     void Destroy(bool notify);
     void Dispatch(int id, Notify notification);
     void CancelCommand();
     void DefaultCommand();
     Control Find(int id, ControlKind kind, bool anyKind);
+    template <class T>
+    T Typed(int id, ControlKind kind);
 
     const DialogTemplate& m_Template;
     Dialog* m_Parent;

@@ -23,7 +23,8 @@ constexpr unsigned MB_ICONMASK = 0xF0;
 
 // owner: the dialog the box belongs to (its top-level window), or nullptr for none. Answers
 // IDOK, IDCANCEL, IDYES or IDNO; closing the box answers Cancel or No (OK for an OK box).
-// Any other button set is shown as MB_OK.
+// Any other button set is shown as MB_OK. Before a UI session exists the text goes to stderr
+// and the box answers as if closed.
 int MessageBox(Dialog* owner, std::u16string_view text, std::u16string_view caption, unsigned type = MB_OK);
 
 } // namespace platform::ui

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QSlider>
 
+#include <algorithm>
 #include <deque>
 
 namespace platform::ui
@@ -201,38 +202,37 @@ void UiTestDriver::Fail(const std::string& message) const
 
 // ---------------------------------------------------------------------------------------------
 
-void* DialogDriver::Usable(int id, const char* action) const
+std::string DialogDriver::What(int id, const char* action) const
 {
-    std::string what = std::string(action) + " " + std::to_string(id) + " in " + Name(m_Dialog);
+    return std::string(action) + " " + std::to_string(id) + " in " + Name(m_Dialog);
+}
+
+ControlRec* DialogDriver::Usable(int id, const char* action, std::initializer_list<ControlKind> kinds,
+                                 const char* kindName) const
+{
+    const char* reason = nullptr;
+    ControlRec* rec = m_Valid ? detail::FindRec(m_Dialog, id) : nullptr;
     if (!m_Valid)
-    {
-        m_Driver.Fail(what + ": no such page");
-        return nullptr;
-    }
-    ControlRec* rec = detail::FindRec(m_Dialog, id);
-    if (!rec)
-    {
-        m_Driver.Fail(what + (m_Dialog.IsOpen() ? ": no such control" : ": the dialog is not open"));
-        return nullptr;
-    }
-    if (!rec->widget->isEnabled())
-    {
-        m_Driver.Fail(what + ": the control is disabled");
-        return nullptr;
-    }
-    if (!rec->widget->isVisible())
-    {
-        m_Driver.Fail(what + ": the control is not visible");
-        return nullptr;
-    }
-    return rec;
+        reason = "no such page";
+    else if (!rec)
+        reason = m_Dialog.IsOpen() ? "no such control" : "the dialog is not open";
+    else if (std::find(kinds.begin(), kinds.end(), rec->kind) == kinds.end())
+        reason = kindName;
+    else if (!rec->widget->isEnabled())
+        reason = "the control is disabled";
+    else if (!rec->widget->isVisible())
+        reason = "the control is not visible";
+    if (!reason)
+        return rec;
+    m_Driver.Fail(What(id, action) + ": " + reason);
+    return nullptr;
 }
 
 DialogDriver DialogDriver::Page(int templateId) const
 {
     if (detail::DialogState* st = Access::State(m_Dialog))
         for (Dialog* child : st->children)
-            if (child->GetTemplateId() == templateId)
+            if (child->GetTemplateId() == templateId && Access::State(*child)->child)
                 return DialogDriver(m_Driver, *child);
     m_Driver.Fail(Name(m_Dialog) + " holds no page " + std::to_string(templateId));
     return DialogDriver(m_Driver, m_Dialog, false);
@@ -240,26 +240,19 @@ DialogDriver DialogDriver::Page(int templateId) const
 
 void DialogDriver::Click(int id)
 {
-    auto* rec = static_cast<ControlRec*>(Usable(id, "click"));
-    if (!rec)
-        return;
-    if (rec->kind != ControlKind::PushButton && rec->kind != ControlKind::CheckBox)
-    {
-        m_Driver.Fail("click " + std::to_string(id) + ": not a button");
-        return;
-    }
-    static_cast<QAbstractButton*>(rec->widget.data())->click();
+    if (ControlRec* rec = Usable(id, "click", {ControlKind::PushButton, ControlKind::CheckBox}, "not a button"))
+        static_cast<QAbstractButton*>(rec->widget.data())->click();
 }
 
 void DialogDriver::Select(int id, int index)
 {
-    auto* rec = static_cast<ControlRec*>(Usable(id, "select in"));
+    ControlRec* rec = Usable(id, "select in", {ControlKind::ComboBox}, "not a combo box");
     if (!rec)
         return;
-    auto* c = qobject_cast<QComboBox*>(rec->widget.data());
-    if (!c || index < 0 || index >= c->count())
+    auto* c = static_cast<QComboBox*>(rec->widget.data());
+    if (index < 0 || index >= c->count())
     {
-        m_Driver.Fail("select " + std::to_string(index) + " in " + std::to_string(id) + ": no such combo box item");
+        m_Driver.Fail(What(id, "select in") + ": no item " + std::to_string(index));
         return;
     }
     c->setCurrentIndex(index);
@@ -268,18 +261,13 @@ void DialogDriver::Select(int id, int index)
 
 void DialogDriver::SelectTab(int id, int index)
 {
-    auto* rec = static_cast<ControlRec*>(Usable(id, "select tab in"));
+    ControlRec* rec = Usable(id, "select tab in", {ControlKind::TabControl}, "not a tab control");
     if (!rec)
         return;
-    if (rec->kind != ControlKind::TabControl)
-    {
-        m_Driver.Fail("select tab in " + std::to_string(id) + ": not a tab control");
-        return;
-    }
     QTabBar* bar = static_cast<detail::TabFrame*>(rec->widget.data())->Bar();
     if (index < 0 || index >= bar->count() || !bar->isTabEnabled(index))
     {
-        m_Driver.Fail("select tab " + std::to_string(index) + " in " + std::to_string(id) + ": no such tab");
+        m_Driver.Fail(What(id, "select tab in") + ": no tab " + std::to_string(index));
         return;
     }
     bar->setCurrentIndex(index);
@@ -287,7 +275,7 @@ void DialogDriver::SelectTab(int id, int index)
 
 void DialogDriver::Type(int id, std::u16string_view text)
 {
-    auto* rec = static_cast<ControlRec*>(Usable(id, "type into"));
+    ControlRec* rec = Usable(id, "type into", {ControlKind::Edit, ControlKind::IpAddress}, "not an edit control");
     if (!rec)
         return;
     QWidget* w = rec->widget;
@@ -301,14 +289,10 @@ void DialogDriver::Type(int id, std::u16string_view text)
             ip->Field(i)->insert(detail::ToQString(text.substr(0, dot)));
             text = dot == std::u16string_view::npos ? std::u16string_view() : text.substr(dot + 1);
         }
-        return;
     }
-    if (rec->kind != ControlKind::Edit || (rec->style & ES_READONLY))
-    {
-        m_Driver.Fail("type into " + std::to_string(id) + ": not an editable edit control");
-        return;
-    }
-    if (auto* line = qobject_cast<QLineEdit*>(w))
+    else if (rec->style & ES_READONLY)
+        m_Driver.Fail(What(id, "type into") + ": the edit is read-only");
+    else if (auto* line = qobject_cast<QLineEdit*>(w))
     {
         line->selectAll();
         line->insert(detail::ToQString(text));
@@ -319,22 +303,18 @@ void DialogDriver::Type(int id, std::u16string_view text)
 
 void DialogDriver::SetSlider(int id, int pos)
 {
-    auto* rec = static_cast<ControlRec*>(Usable(id, "move"));
-    if (!rec)
-        return;
-    if (rec->kind != ControlKind::Trackbar)
-    {
-        m_Driver.Fail("move " + std::to_string(id) + ": not a trackbar");
-        return;
-    }
-    static_cast<QSlider*>(rec->widget.data())->setValue(pos);
+    if (ControlRec* rec = Usable(id, "move", {ControlKind::Trackbar}, "not a trackbar"))
+        static_cast<QSlider*>(rec->widget.data())->setValue(pos);
 }
 
-namespace
+void DialogDriver::Press(int key, const char* name)
 {
-
-void SendKey(QWidget* window, int key)
-{
+    QWidget* window = detail::TopWindowOf(m_Dialog);
+    if (!window)
+    {
+        m_Driver.Fail(std::string("press ") + name + " in " + Name(m_Dialog) + ": the dialog is not open");
+        return;
+    }
     QWidget* target = window->focusWidget() ? window->focusWidget() : window;
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &press);
@@ -342,22 +322,14 @@ void SendKey(QWidget* window, int key)
     QCoreApplication::sendEvent(target, &release);
 }
 
-} // namespace
-
 void DialogDriver::PressEnter()
 {
-    if (QWidget* window = detail::TopWindowOf(m_Dialog))
-        SendKey(window, Qt::Key_Return);
-    else
-        m_Driver.Fail("press Enter in " + Name(m_Dialog) + ": the dialog is not open");
+    Press(Qt::Key_Return, "Enter");
 }
 
 void DialogDriver::PressEscape()
 {
-    if (QWidget* window = detail::TopWindowOf(m_Dialog))
-        SendKey(window, Qt::Key_Escape);
-    else
-        m_Driver.Fail("press Escape in " + Name(m_Dialog) + ": the dialog is not open");
+    Press(Qt::Key_Escape, "Escape");
 }
 
 void DialogDriver::CloseBox()

@@ -9,8 +9,11 @@
 // test ends. A dialog still open after the hang guard (20 s unless set) fails and is cancelled.
 #pragma once
 
+#include "platform/ui/Template.h"
+
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +24,11 @@ namespace platform::ui
 
 class Dialog;
 class UiTestDriver;
+
+namespace detail
+{
+struct ControlRec;
+} // namespace detail
 
 using FailureSink = std::function<void(const std::string& message)>;
 
@@ -56,7 +64,12 @@ private:
         : m_Driver(driver), m_Dialog(dialog), m_Valid(valid)
     {
     }
-    void* Usable(int id, const char* action) const; // the control's record, or null after a failure
+    // The control when the user could act on it (right kind, enabled, visible), else null and a
+    // failure "<action> <id> in dialog <n>: <reason>".
+    detail::ControlRec* Usable(int id, const char* action, std::initializer_list<ControlKind> kinds,
+                               const char* kindName) const;
+    std::string What(int id, const char* action) const;
+    void Press(int key, const char* name);
 
     UiTestDriver& m_Driver;
     Dialog& m_Dialog;

@@ -35,20 +35,6 @@ QString ToDisplay(std::u16string_view text)
     return s;
 }
 
-namespace
-{
-int g_Programmatic = 0;
-int g_Handlers = 0;
-} // namespace
-
-ProgrammaticChange::ProgrammaticChange() { ++g_Programmatic; }
-ProgrammaticChange::~ProgrammaticChange() { --g_Programmatic; }
-bool ProgrammaticChange::Active() { return g_Programmatic > 0; }
-
-HandlerScope::HandlerScope() { ++g_Handlers; }
-HandlerScope::~HandlerScope() { --g_Handlers; }
-bool HandlerScope::Active() { return g_Handlers > 0; }
-
 // ---------------------------------------------------------------------------------------------
 // DialogWindow
 

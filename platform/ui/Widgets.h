@@ -67,8 +67,8 @@ struct DialogState
     QIcon icon;
     std::vector<ControlRec> controls;
     std::map<unsigned, QTimer*> timers;
-    std::vector<Dialog*> children; // child dialogs living in this dialog's controls
-    Dialog* owner = nullptr;       // for a child dialog: the dialog that holds its parent control
+    std::vector<Dialog*> children; // pages in this dialog's controls, and the windows it owns
+    Dialog* owner = nullptr;       // the dialog that holds this page, or owns this window
 };
 
 // Friend of the public classes, for the layer's own sources.
@@ -92,29 +92,28 @@ struct Access
 ControlRec* FindRec(const Dialog& dialog, int id);
 QWidget* TopWindowOf(const Dialog& dialog); // the top-level window holding the dialog, or nullptr
 
-// Changes made from code run under this guard; the signals that stand for user actions are
-// ignored while it is held.
-class ProgrammaticChange
+// Counts the open scopes of one kind; Active() while any is.
+template <class Tag>
+class ScopeCount
 {
 public:
-    ProgrammaticChange();
-    ~ProgrammaticChange();
-    ProgrammaticChange(const ProgrammaticChange&) = delete;
-    ProgrammaticChange& operator=(const ProgrammaticChange&) = delete;
-    static bool Active();
+    ScopeCount() { ++s_Depth; }
+    ~ScopeCount() { --s_Depth; }
+    ScopeCount(const ScopeCount&) = delete;
+    ScopeCount& operator=(const ScopeCount&) = delete;
+    static bool Active() { return s_Depth > 0; }
+
+private:
+    static inline int s_Depth = 0;
 };
+
+// Changes made from code run under this guard; the signals that stand for user actions are
+// ignored while it is held.
+using ProgrammaticChange = ScopeCount<struct ProgrammaticTag>;
 
 // Handlers, timers and initialisation run under this count; a window destroyed meanwhile is
 // deleted once control is back in the event loop, not under the code that is using it.
-class HandlerScope
-{
-public:
-    HandlerScope();
-    ~HandlerScope();
-    HandlerScope(const HandlerScope&) = delete;
-    HandlerScope& operator=(const HandlerScope&) = delete;
-    static bool Active();
-};
+using HandlerScope = ScopeCount<struct HandlerTag>;
 
 // What the test driver is told. Without hooks, boxes are real and diagnostics go to stderr.
 class UiHooks
