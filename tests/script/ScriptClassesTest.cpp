@@ -1,8 +1,10 @@
-// The script classes' records, creation by class id, kind-of chains, and the Class and Num typed
-// bases.
+// The script classes' records, creation by class id, kind-of chains, the Class and Num typed
+// bases, and the guarded walks over trees that an archive may have made cyclic.
 #include "ScriptBuilder.h"
 
 #include "objectmodel/MwEngine.h"
+#include "objectmodel/MwMemberPath.h"
+#include "script/MwCmdScriptVar.h"
 #include "script/MwScriptClasses.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +17,7 @@ namespace
 {
 
 constexpr u32 kNod = kMwClassId_CMwNod, kCmd = kMwClassId_CMwCmd, kScript = kMwClassId_CMwCmdScript,
-              kExp = kMwClassId_CMwCmdExp;
+              kExp = kMwClassId_CMwCmdExp, kBlock = kMwClassId_CMwCmdBlock, kVar = kMwClassId_CMwCmdScriptVar;
 
 struct CKindRow
 {
@@ -26,6 +28,19 @@ struct CKindRow
 const CKindRow kKindRows[] = {
     {kMwClassId_CMwCmdExpClass, {kMwClassId_CMwCmdExpClass, kExp, kScript, kCmd, kNod}},
     {kMwClassId_CMwCmdExpNum, {kMwClassId_CMwCmdExpNum, kExp, kScript, kCmd, kNod}},
+    {kBlock, {kBlock, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdBlockCast, {kMwClassId_CMwCmdBlockCast, kBlock, kScript, kCmd, kNod}},
+    {kMwClassId_CBlockVariable, {kMwClassId_CBlockVariable, kNod}},
+    {kVar, {kVar, kNod}},
+    {kMwClassId_CMwCmdScriptVarBool, {kMwClassId_CMwCmdScriptVarBool, kVar, kNod}},
+    {kMwClassId_CMwCmdScriptVarClass, {kMwClassId_CMwCmdScriptVarClass, kVar, kNod}},
+    {kMwClassId_CMwCmdScriptVarFloat, {kMwClassId_CMwCmdScriptVarFloat, kVar, kNod}},
+    {kMwClassId_CMwCmdScriptVarInt, {kMwClassId_CMwCmdScriptVarInt, kVar, kNod}},
+    {kMwClassId_CMwCmdScriptVarIso4, {kMwClassId_CMwCmdScriptVarIso4, kVar, kNod}},
+    {kMwClassId_CMwCmdScriptVarString, {kMwClassId_CMwCmdScriptVarString, kVar, kNod}},
+    {kMwClassId_CMwCmdScriptVarVec2, {kMwClassId_CMwCmdScriptVarVec2, kVar, kNod}},
+    {kMwClassId_CMwCmdScriptVarVec3, {kMwClassId_CMwCmdScriptVarVec3, kVar, kNod}},
+    {kMwClassId_CMwCmdScriptVarEnum, {kMwClassId_CMwCmdScriptVarEnum, kVar, kNod}},
 };
 
 bool Contains(const std::vector<u32>& ids, u32 id)
@@ -116,7 +131,7 @@ TEST(ScriptClasses, a_class_expression_prints_null_its_nodes_identifier_or_nod)
     exp->ToString(text);
     EXPECT_STREQ(text.Text(), "Unassigned");
 
-    TScriptRef<CMwCmdExpNum> anonymous(new CMwCmdExpNum); // no identifier storage
+    TScriptRef<CBlockVariable> anonymous(new CBlockVariable); // no identifier storage
     exp->m_Value = anonymous.Get();
     exp->ToString(text);
     EXPECT_STREQ(text.Text(), "Nod");
@@ -232,4 +247,56 @@ TEST(ScriptClasses, float_to_integer_conversion_is_defined_for_every_float)
     EXPECT_EQ(num->GetInteger(), -7);
     TScriptRef<CMwCmdExpNum> integer(Num(-3));
     EXPECT_EQ(integer->GetFloat(), -3.0f);
+}
+
+/*
+================
+Trees
+================
+*/
+
+TEST(ScriptClasses, the_root_of_a_bound_tree_is_reached_from_any_node)
+{
+    CTestScriptProbe* deep = Probe(1);
+    TScriptRef<CMwCmdBlock> root(Block({Block({Block({deep})})}));
+    EXPECT_EQ(deep->GetRootScript(), deep); // unbound: no parent
+    BindRoot(root.Get());
+    EXPECT_EQ(deep->GetRootScript(), root.Get());
+    EXPECT_EQ(deep->GetParentBlock(), root->m_Cmds[0]->AsBlock()->m_Cmds[0]);
+    EXPECT_EQ(root->GetParentScript(), nullptr);
+}
+
+TEST(ScriptClasses, the_run_member_runs_the_node)
+{
+    TScriptRef<CMwCmdBlock> block(Block({Probe(4), Probe(5)}));
+    BindRoot(block.Get());
+    CMwMemberPath path;
+    ASSERT_EQ(path.ParsePathText(kBlock, block.Get(), "Run"), 0u);
+    path.ResetCursor();
+    EXPECT_EQ(block->ParamSet(&path, nullptr), 0u);
+    EXPECT_EQ(ProbeTags(), (std::vector<u32>{4, 5}));
+}
+
+// An archive's back references can list a block among its own instructions.
+TEST(ScriptClasses, a_block_that_lists_itself_binds_and_runs_without_endless_recursion)
+{
+    CScriptLog log;
+    TScriptRef<CTestScriptRoot> block(Block<CTestScriptRoot>({Probe(1)}));
+    block->AddCmd(block.Get());
+    TScriptRef<CTestScriptTarget> target(new CTestScriptTarget);
+
+    BindRoot(block.Get());
+    EXPECT_EQ(block->GetParentScript(), nullptr); // not bound again as its own child
+    CMwCmdScript::SetThisChild(block.Get(), target.Get());
+    EXPECT_EQ(block->m_This, target.Get());
+    EXPECT_EQ(log.Take(), "");
+
+    // Levels 1 to kMaxNesting run: the block at the last level runs neither its probe nor itself.
+    CMwCmdScript::RunChild(block.Get());
+    EXPECT_EQ(ProbeTags().size(), CMwCmdScript::kMaxNesting - 1);
+    EXPECT_EQ(log.Count("Script Warning : Script nesting too deep.\r\n"), 2u);
+    EXPECT_EQ(block->GetFrameCount(), 1u); // every entry popped its frame
+    EXPECT_EQ(block->GetPosition(), 0u);
+
+    MwReleaseList(block->m_Cmds);         // the block's reference on itself
 }

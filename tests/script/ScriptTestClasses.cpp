@@ -26,7 +26,10 @@ CMwMemberInfo* const s_TargetMembers[] = {&s_Value, &s_Fixed, &s_Child, &s_Numbe
 } // namespace
 
 MW_DEFINE_CLASS(CTestScriptTarget, kMwFactory, s_TargetMembers);
+MW_DEFINE_CLASS(CTestScriptProbe, kMwFactory, nullptr);
+MW_DEFINE_CLASS(CTestScriptRoot, kMwFactory, nullptr);
 
+MW_DEFINE_CHUNKS(CTestScriptProbe, {kTestClassId_ScriptProbe, kMwChunkReadWrite})
 
 CTestScriptTarget::~CTestScriptTarget()
 {
@@ -34,10 +37,100 @@ CTestScriptTarget::~CTestScriptTarget()
         *m_Deleted = true;
 }
 
+std::vector<CProbeRun>& ProbeRuns()
+{
+    static std::vector<CProbeRun> s_Runs;
+    return s_Runs;
+}
+
+std::vector<u32> ProbeTags()
+{
+    std::vector<u32> tags;
+    for (const CProbeRun& run : ProbeRuns())
+        tags.push_back(run.m_Tag);
+    ProbeRuns().clear();
+    return tags;
+}
+
+/*
+================
+CTestScriptProbe
+================
+*/
+
+void CTestScriptProbe::Run()
+{
+    CBlockVariable* variable = m_Variable.Get();
+    ProbeRuns().push_back({m_Tag, variable ? variable->m_Integer : -1});
+    if (variable)
+    {
+        variable->m_Integer = s32(m_Tag);
+        variable->m_Assigned = 1;
+    }
+    CMwCmdBlock* block = GetParentBlock();
+    const bool first = m_Runs++ == 0;
+    if (!block)
+        return;
+    if (m_Action == kSleep || (m_Action == kSleepOnce && first))
+        block->Sleep(0);
+    else if (m_Action == kReturn)
+        block->Return(nullptr);
+}
+
+void CTestScriptProbe::Bind(CMwCmdScript* parent)
+{
+    CMwCmdInst::Bind(parent);
+    m_Variable.Set(CMwCmdBlock::LookupScriptVariable(parent, m_VariableName));
+}
+
+void CTestScriptProbe::ResumeFrame(u32)
+{
+    if (CMwCmdBlock* block = GetParentBlock())
+        block->SetPosition(block->GetPosition() + 1);
+}
+
+void CTestScriptProbe::ArchiveChunk(CClassicArchive& archive, u32 chunkId)
+{
+    if (chunkId != kTestClassId_ScriptProbe)
+    {
+        CMwCmdInst::ArchiveChunk(archive, chunkId);
+        return;
+    }
+    archive.ArchiveU32s(&m_Tag);
+    archive.ArchiveU32s(&m_Action);
+    archive.ArchiveStrings(&m_VariableName);
+}
+
+/*
+================
+CTestScriptRoot
+================
+*/
+
+void CTestScriptRoot::SetThis(CMwNod* nod)
+{
+    m_This = nod;
+    CMwCmdBlock::SetThis(nod);
+}
+
+void CTestScriptRoot::PushFrame()
+{
+    ++m_Pushes;
+    CMwCmdBlock::PushFrame();
+}
+
+bool CTestScriptRoot::RestoreFrame(u32 n, bool discard)
+{
+    ++m_Restores;
+    return CMwCmdBlock::RestoreFrame(n, discard);
+}
+
 void RegisterScriptTestClasses()
 {
     static CMwClassInfo* const s_Records[] = {
         &CTestScriptTarget::s_ClassInfo,
+        &CTestScriptProbe::s_ClassInfo,
+        &CTestScriptRoot::s_ClassInfo,
     };
     MwRegisterClasses(s_Records);
 }

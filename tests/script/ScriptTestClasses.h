@@ -1,11 +1,18 @@
 // Classes of the script tests, registered by RegisterScriptTestClasses before the registry is
-// linked, under engine 0x30 (no engine of this system): a target node with reflected members.
+// linked, under engine 0x30 (no engine of this system): a target node with reflected members,
+// a probe instruction that records its runs and can suspend or stop its block, and a root block
+// that answers "this" (as the main block will).
 #pragma once
 
 #include "objectmodel/MwNodId.h"
+#include "script/MwCmdBlock.h"
 #include "script/MwCmdExpNum.h"
 
+#include <vector>
+
 constexpr u32 kTestClassId_ScriptTarget = 0x30101000;
+constexpr u32 kTestClassId_ScriptProbe = 0x30102000;
+constexpr u32 kTestClassId_ScriptRoot = 0x30103000;
 
 // Members: Value (Integer), Fixed (Integer, read only), Child (Class, not referenced), Numbers
 // (kind-B Integer list), Children (kind-A Class list, read only, not referenced), Speed (Real),
@@ -30,5 +37,59 @@ class CTestScriptTarget : public CMwNod
 
 constexpr u32 kTestMemberId_Value = kTestClassId_ScriptTarget;
 constexpr u32 kTestMemberId_Mode = kTestClassId_ScriptTarget | 6;
+
+// What probes ran: one entry per run.
+struct CProbeRun
+{
+    u32 m_Tag;
+    s32 m_Seen;                           // the bound variable's integer before the run; -1 without
+};
+std::vector<CProbeRun>& ProbeRuns();
+std::vector<u32> ProbeTags();            // the tags of ProbeRuns, which are cleared
+
+// An instruction: records its run, writes its tag into the Integer variable it names (bound at
+// Bind), then does its action to its parent block. Resuming a suspension moves past it, as a
+// Sleep does. Chunk 0x30102000: tag, action, variable name.
+class CTestScriptProbe : public CMwCmdInst
+{
+    MW_DECLARE_CLASS(CTestScriptProbe, CMwCmdInst, kTestClassId_ScriptProbe)
+    MW_DECLARE_CHUNKS(CMwCmdInst)
+
+    enum : u32
+    {
+        kNothing,
+        kSleep,                           // Sleep (0) on the parent block
+        kSleepOnce,                       // the same on the first run only
+        kReturn,                          // Return (null) on the parent block
+    };
+
+    u32 m_Tag = 0;
+    u32 m_Action = kNothing;
+    u32 m_Runs = 0;
+    u32 m_Breaks = 0;                     // Break calls (as a loop whose body stops or suspends)
+    CClassicString m_VariableName;
+    TMwNodLink<CBlockVariable> m_Variable;
+
+    void Run() override;
+    void Bind(CMwCmdScript* parent) override;
+    void ResumeFrame(u32 n) override;
+    void Break(CMwCmdScript*) override { ++m_Breaks; }
+    void ArchiveChunk(CClassicArchive& archive, u32 chunkId) override;
+};
+
+// A root block that answers "this" (kept by SetThis) and counts its frame operations.
+class CTestScriptRoot : public CMwCmdBlock
+{
+    MW_DECLARE_CLASS(CTestScriptRoot, CMwCmdBlock, kTestClassId_ScriptRoot)
+
+    CMwNod* m_This = nullptr;
+    u32 m_Pushes = 0;
+    u32 m_Restores = 0;
+
+    void SetThis(CMwNod* nod) override;
+    CMwNod* GetThis() override { return m_This; }
+    void PushFrame() override;
+    bool RestoreFrame(u32 n, bool discard) override;
+};
 
 void RegisterScriptTestClasses();
