@@ -18,7 +18,7 @@ CTestScriptProbe* Probe(u32 tag, u32 action, const char* variable)
     CTestScriptProbe* probe = new CTestScriptProbe;
     probe->m_Tag = tag;
     probe->m_Action = action;
-    probe->m_VariableName = variable;
+    probe->m_Variable.m_Name = variable;
     return probe;
 }
 
@@ -42,6 +42,14 @@ CMwCmdExpClass* ExpClass(u32 classId)
 {
     CMwCmdExpClass* exp = new CMwCmdExpClass;
     exp->m_ClassId = classId;
+    return exp;
+}
+
+CTestScriptNodExp* NodExp(CMwNod* nod)
+{
+    CTestScriptNodExp* exp = new CTestScriptNodExp;
+    exp->m_ClassId = kMwClassId_CMwNod;
+    exp->m_Nod = nod;
     return exp;
 }
 

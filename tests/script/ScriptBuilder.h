@@ -59,6 +59,7 @@ CTestScriptProbe* Probe(u32 tag, u32 action = CTestScriptProbe::kNothing, const 
 CMwCmdExpNum* Num(s32 value);
 CMwCmdExpNum* NumF(float value);
 CMwCmdExpClass* ExpClass(u32 classId);
+CTestScriptNodExp* NodExp(CMwNod* nod);
 
 // A member path parsed from text against class classId ("Children[0]", "Numbers"); asserts it
 // parses.

@@ -28,8 +28,12 @@ CMwMemberInfo* const s_TargetMembers[] = {&s_Value, &s_Fixed, &s_Child, &s_Numbe
 MW_DEFINE_CLASS(CTestScriptTarget, kMwFactory, s_TargetMembers);
 MW_DEFINE_CLASS(CTestScriptProbe, kMwFactory, nullptr);
 MW_DEFINE_CLASS(CTestScriptRoot, kMwFactory, nullptr);
+MW_DEFINE_CLASS(CTestScriptNodExp, kMwFactory, nullptr);
+MW_DEFINE_CLASS(CTestScriptSetter, kMwFactory, nullptr);
 
 MW_DEFINE_CHUNKS(CTestScriptProbe, {kTestClassId_ScriptProbe, kMwChunkReadWrite})
+MW_DEFINE_CHUNKS(CTestScriptSetter, {kTestClassId_ScriptSetter, kMwChunkReadOnly},
+                 {kTestClassId_ScriptSetter | 1, kMwChunkReadWrite})
 
 CTestScriptTarget::~CTestScriptTarget()
 {
@@ -60,7 +64,7 @@ CTestScriptProbe
 
 void CTestScriptProbe::Run()
 {
-    CBlockVariable* variable = m_Variable.Get();
+    CBlockVariable* variable = m_Variable.GetVariable();
     ProbeRuns().push_back({m_Tag, variable ? variable->m_Integer : -1});
     if (variable)
     {
@@ -80,7 +84,7 @@ void CTestScriptProbe::Run()
 void CTestScriptProbe::Bind(CMwCmdScript* parent)
 {
     CMwCmdInst::Bind(parent);
-    m_Variable.Set(CMwCmdBlock::LookupScriptVariable(parent, m_VariableName));
+    m_Variable.Bind(parent);
 }
 
 void CTestScriptProbe::ResumeFrame(u32)
@@ -98,12 +102,12 @@ void CTestScriptProbe::ArchiveChunk(CClassicArchive& archive, u32 chunkId)
     }
     archive.ArchiveU32s(&m_Tag);
     archive.ArchiveU32s(&m_Action);
-    archive.ArchiveStrings(&m_VariableName);
+    m_Variable.Archive(archive);
 }
 
 /*
 ================
-CTestScriptRoot
+CTestScriptRoot, CTestScriptNodExp
 ================
 */
 
@@ -125,12 +129,52 @@ bool CTestScriptRoot::RestoreFrame(u32 n, bool discard)
     return CMwCmdBlock::RestoreFrame(n, discard);
 }
 
+void CTestScriptNodExp::Run()
+{
+    ++m_Runs;
+    m_Value = m_Nod;
+}
+
+/*
+================
+CTestScriptSetter
+================
+*/
+
+void CTestScriptSetter::Run()
+{
+    m_Access.RunIndexExpressions();
+    if (m_Access.Resolve())
+        m_Result = m_Access.ParamSet(&m_Value);
+}
+
+void CTestScriptSetter::Bind(CMwCmdScript* parent)
+{
+    CMwCmdInst::Bind(parent);
+    m_Access.Bind(parent);
+}
+
+void CTestScriptSetter::SetThis(CMwNod* nod)
+{
+    m_Access.SetThis(nod);
+}
+
+void CTestScriptSetter::ArchiveChunk(CClassicArchive& archive, u32 chunkId)
+{
+    if (chunkId != kTestClassId_ScriptSetter && chunkId != (kTestClassId_ScriptSetter | 1))
+    {
+        CMwCmdInst::ArchiveChunk(archive, chunkId);
+        return;
+    }
+    m_Access.Archive(archive, chunkId == (kTestClassId_ScriptSetter | 1));
+    archive.ArchiveS32s(&m_Value);
+}
+
 void RegisterScriptTestClasses()
 {
     static CMwClassInfo* const s_Records[] = {
-        &CTestScriptTarget::s_ClassInfo,
-        &CTestScriptProbe::s_ClassInfo,
-        &CTestScriptRoot::s_ClassInfo,
+        &CTestScriptTarget::s_ClassInfo, &CTestScriptProbe::s_ClassInfo,  &CTestScriptRoot::s_ClassInfo,
+        &CTestScriptNodExp::s_ClassInfo, &CTestScriptSetter::s_ClassInfo,
     };
     MwRegisterClasses(s_Records);
 }
