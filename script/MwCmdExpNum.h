@@ -1,0 +1,48 @@
+// The Num typed base: a number is the pair {kind, word}, kind 0 an s32 and kind 1 a float. Index
+// expressions of member access, loop bounds, times and the number operators read it.
+#pragma once
+
+#include "script/MwCmdScript.h"
+
+enum : u32
+{
+    kMwNumInteger = 0,
+    kMwNumFloat = 1,
+};
+
+constexpr u32 kMwMemberId_CMwCmdExpNum_Type = kMwClassId_CMwCmdExpNum;
+constexpr u32 kMwChunkId_CMwCmdExpNum = kMwClassId_CMwCmdExpNum;
+
+// Toward zero, defined for every float: NaN and values outside the s32 range give -2^31, as the
+// x86 conversion does. Every float-to-integer conversion of the interpreter goes through it.
+s32 MwScriptFloatToInt(float value);
+
+class CMwCmdExpNum : public CMwCmdExp
+{
+    MW_DECLARE_CLASS(CMwCmdExpNum, CMwCmdExp, kMwClassId_CMwCmdExpNum)
+    MW_DECLARE_CHUNKS(CMwCmdExp)
+
+    u32 m_Kind = kMwNumInteger;           // archived with the expression; SetValue leaves it
+    union
+    {
+        s32 m_Integer;
+        float m_Float;
+        u32 m_Word;
+    };
+
+    CMwCmdExpNum() : m_Integer(0) { m_ExpType = kMwExpNum; }
+
+    s32 GetInteger() const;               // kind 0: the integer; any other: the word's float truncated
+    float GetFloat() const;               // kind 0: the integer converted; any other: the word as a float
+
+    bool IsEqual(CMwCmdExp* other) override; // same kind, and equal integers or equal floats
+    void* GetValuePtr() override;         // the word
+    void SetValue(const void* value) override; // the word; the kind stays
+    void GetValue(CMwCmdValueHolder* holder) override;
+    void ToString(CClassicString& out) override; // "%d" for kind 0, else "%.3g"
+    void ArchiveChunk(CClassicArchive& archive, u32 chunkId) override;
+
+    // Chunk 0x01046000: u32 kind, then, with withWord, the word (s32 for kind 0, float for kind
+    // 1, nothing for another kind). Subclasses whose chunk holds the kind only pass false.
+    void ArchiveNum(CClassicArchive& archive, bool withWord);
+};

@@ -1,0 +1,70 @@
+// The script interpreter's records and create-table rows, in registration order. Each class adds
+// one line to each list (the abstract bases have no row).
+#include "script/MwScriptClasses.h"
+
+#include "objectmodel/MwEngine.h"
+#include "script/MwCmdBlock.h"
+#include "script/MwCmdExpNum.h"
+#include "script/MwCmdScriptVar.h"
+
+namespace
+{
+
+#define MW_CREATABLE(m_class) {kMwClassId_##m_class, &MwNew<m_class>}
+const CMwCreatable s_Creatables[] = {
+    MW_CREATABLE(CMwCmdBlock),
+    MW_CREATABLE(CMwCmdExpNum),
+    MW_CREATABLE(CMwCmdExpClass),
+    MW_CREATABLE(CMwCmdBlockCast),
+    MW_CREATABLE(CMwCmdScriptVar),
+    MW_CREATABLE(CMwCmdScriptVarBool),
+    MW_CREATABLE(CMwCmdScriptVarClass),
+    MW_CREATABLE(CMwCmdScriptVarFloat),
+    MW_CREATABLE(CMwCmdScriptVarInt),
+    MW_CREATABLE(CMwCmdScriptVarIso4),
+    MW_CREATABLE(CMwCmdScriptVarString),
+    MW_CREATABLE(CMwCmdScriptVarVec2),
+    MW_CREATABLE(CMwCmdScriptVarVec3),
+    MW_CREATABLE(CBlockVariable),
+    MW_CREATABLE(CMwCmdScriptVarEnum),
+};
+#undef MW_CREATABLE
+
+CMwClassInfo* const s_Records[] = {
+    &CMwCmdScript::s_ClassInfo,
+    &CMwCmdInst::s_ClassInfo,
+    &CMwCmdExp::s_ClassInfo,
+    &CMwCmdExpClass::s_ClassInfo,
+    &CMwCmdExpNum::s_ClassInfo,
+    &CMwCmdBlock::s_ClassInfo,
+    &CMwCmdBlockCast::s_ClassInfo,
+    &CBlockVariable::s_ClassInfo,
+    &CMwCmdScriptVar::s_ClassInfo,
+    &CMwCmdScriptVarBool::s_ClassInfo,
+    &CMwCmdScriptVarClass::s_ClassInfo,
+    &CMwCmdScriptVarFloat::s_ClassInfo,
+    &CMwCmdScriptVarInt::s_ClassInfo,
+    &CMwCmdScriptVarIso4::s_ClassInfo,
+    &CMwCmdScriptVarString::s_ClassInfo,
+    &CMwCmdScriptVarVec2::s_ClassInfo,
+    &CMwCmdScriptVarVec3::s_ClassInfo,
+    &CMwCmdScriptVarEnum::s_ClassInfo,
+};
+
+} // namespace
+
+void RegisterScriptClasses()
+{
+    MwRegisterClasses(s_Records);
+    MwFoundationCreatables().Add(s_Creatables);
+}
+
+u32 ScriptClassCount()
+{
+    return u32(sizeof s_Records / sizeof s_Records[0]);
+}
+
+u32 ScriptCreatableCount()
+{
+    return u32(sizeof s_Creatables / sizeof s_Creatables[0]);
+}
