@@ -729,17 +729,9 @@ std::uint32_t HttpRequest::QueryLastModified(UtcTime& r_time) const
     if (error != HttpOk)
         return error;
     const time_t when = curl_getdate(text.c_str(), nullptr);
-    tm parts = {};
-    if (when == -1 || !gmtime_r(&when, &parts))
+    if (when == -1)
         return HttpErrorHeaderNotFound;
-    r_time.year = static_cast<std::uint16_t>(parts.tm_year + 1900);
-    r_time.month = static_cast<std::uint8_t>(parts.tm_mon + 1);
-    r_time.dayOfWeek = static_cast<std::uint8_t>(parts.tm_wday);
-    r_time.day = static_cast<std::uint8_t>(parts.tm_mday);
-    r_time.hour = static_cast<std::uint8_t>(parts.tm_hour);
-    r_time.minute = static_cast<std::uint8_t>(parts.tm_min);
-    r_time.second = static_cast<std::uint8_t>(std::min(parts.tm_sec, 59));
-    r_time.millisecond = 0;
+    r_time = UtcTimeFromUnix(when, 0);
     return HttpOk;
 }
 

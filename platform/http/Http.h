@@ -101,7 +101,9 @@ struct HttpSettings
     // of host:port.
     std::string connectTo;
     std::uint32_t connectTimeoutS = 60; // to set up a connection, TLS included
-    std::uint32_t stallTimeoutS = 60;   // a transfer that moves no byte for this long fails (12002)
+    // A transfer slower than one byte a second for this long fails (12002); libcurl averages the
+    // speed over its last few seconds, so bytes just before a stall delay the end a little.
+    std::uint32_t stallTimeoutS = 60;
 };
 void SetHttpSettings(const HttpSettings& settings);
 HttpSettings GetHttpSettings();

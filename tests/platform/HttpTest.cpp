@@ -208,7 +208,8 @@ void RunAll(HttpSession& session, const std::vector<Exchange*>& exchanges)
     {
         if (!session.Wait(20000))
         {
-            ADD_FAILURE() << "no notice for 20 s";
+            for (Exchange* exchange : exchanges)
+                ADD_FAILURE() << "no notice for 20 s in " << HttpStateName(exchange->Request().State());
             return;
         }
         for (Exchange* exchange : exchanges)
@@ -533,15 +534,38 @@ TEST_F(Http, the_connect_to_seam_moves_the_connection_but_not_the_name_checked)
     EXPECT_EQ(Fetch({"localhost", 443, true}, Get("/echo")).error, HttpErrorCertNameInvalid);
 }
 
+// An origin, a TLS origin and a forward proxy that asks for user:secret; the test CA is trusted.
+struct ProxyScene
+{
+    explicit ProxyScene(const std::string& folder)
+        : certificates(folder), origin(folder, "origin"), secure(folder, "secure", TlsOptions(folder, "valid")),
+          proxy(folder, "proxy", {"--proxy-login", "user:secret"})
+    {
+        HttpSettings settings;
+        settings.caFile = folder + "/ca.pem";
+        SetHttpSettings(settings);
+    }
+    // Sends both schemes through the proxy from now on.
+    void Route()
+    {
+        const std::string url = "http://127.0.0.1:" + std::to_string(proxy.Port());
+        httpProxy = std::make_unique<ScopedEnv>("http_proxy", url);
+        httpsProxy = std::make_unique<ScopedEnv>("https_proxy", url);
+    }
+
+    struct Certificates
+    {
+        explicit Certificates(const std::string& folder) { MakeCertificates(folder); }
+    } certificates;
+    TestServer origin, secure, proxy;
+    std::unique_ptr<ScopedEnv> httpProxy, httpsProxy;
+};
+
 TEST_F(Http, the_proxy_login_goes_to_the_proxy_and_to_no_server)
 {
-    MakeCertificates(m_Folder);
-    TestServer origin(m_Folder, "origin");
-    TestServer secure(m_Folder, "secure", TlsOptions(m_Folder, "valid"));
-    TestServer proxy(m_Folder, "proxy", {"--proxy-login", "user:secret"});
-    HttpSettings settings;
-    settings.caFile = m_Folder + "/ca.pem";
-    SetHttpSettings(settings);
+    ProxyScene scene(m_Folder);
+    TestServer& origin = scene.origin;
+    TestServer& secure = scene.secure;
     const HttpProxyLogin login{"user", "secret"};
     const std::string basic = "Basic dXNlcjpzZWNyZXQ="; // user:secret
 
@@ -549,9 +573,7 @@ TEST_F(Http, the_proxy_login_goes_to_the_proxy_and_to_no_server)
     EXPECT_EQ(Fetch({"127.0.0.1", origin.Port(), false, &login}, Get("/auth")).status, 401u);
     EXPECT_EQ(origin.Log(), "GET /auth authorization=- proxy-authorization=-\n");
 
-    const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.Port());
-    ScopedEnv httpProxy("http_proxy", proxyUrl);
-    ScopedEnv httpsProxy("https_proxy", proxyUrl);
+    scene.Route();
     const Outcome forwarded = Fetch({"127.0.0.1", origin.Port(), false, &login}, Get("/pieces"));
     EXPECT_EQ(forwarded.status, 200u);
     EXPECT_EQ(forwarded.body, "piece 1\npiece 2\npiece 3\npiece 4\n");
@@ -561,7 +583,7 @@ TEST_F(Http, the_proxy_login_goes_to_the_proxy_and_to_no_server)
     EXPECT_EQ(tunnelled.status, 200u);
     EXPECT_EQ(tunnelled.body, forwarded.body);
 
-    const std::string proxyLog = proxy.Log();
+    const std::string proxyLog = scene.proxy.Log();
     EXPECT_NE(proxyLog.find("/pieces authorization=- proxy-authorization=" + basic), std::string::npos);
     EXPECT_NE(proxyLog.find("CONNECT 127.0.0.1:" + std::to_string(secure.Port()) +
                             " authorization=- proxy-authorization=" + basic),
@@ -573,16 +595,10 @@ TEST_F(Http, the_proxy_login_goes_to_the_proxy_and_to_no_server)
 
 TEST_F(Http, a_proxy_that_refuses_the_login_answers_407_for_both_schemes)
 {
-    MakeCertificates(m_Folder);
-    TestServer origin(m_Folder, "origin");
-    TestServer secure(m_Folder, "secure", TlsOptions(m_Folder, "valid"));
-    TestServer proxy(m_Folder, "proxy", {"--proxy-login", "user:secret"});
-    HttpSettings settings;
-    settings.caFile = m_Folder + "/ca.pem";
-    SetHttpSettings(settings);
-    const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.Port());
-    ScopedEnv httpProxy("http_proxy", proxyUrl);
-    ScopedEnv httpsProxy("https_proxy", proxyUrl);
+    ProxyScene scene(m_Folder);
+    scene.Route();
+    TestServer& origin = scene.origin;
+    TestServer& secure = scene.secure;
 
     const HttpProxyLogin wrong{"user", "guess"};
     for (const HttpProxyLogin* login : {&wrong, static_cast<const HttpProxyLogin*>(nullptr)})
