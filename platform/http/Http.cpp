@@ -469,10 +469,7 @@ HttpRequest::Step HttpRequest::StepSending()
             SetState(HttpStateReceiving);
             return StepAgain;
         }
-        long responseCode = 0, verifyResult = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &responseCode);
-        curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
-        m_Error = HttpErrorFromCurl(m_CurlResult, responseCode, verifyResult);
+        m_Error = TransferError();
         SetState(HttpStateFailed);
         return StepAgain;
     }
@@ -493,13 +490,18 @@ HttpRequest::Step HttpRequest::StepReceiving()
         SetState(HttpStateComplete);
     else
     {
-        long responseCode = 0, verifyResult = 0;
-        curl_easy_getinfo(EasyOf(m_Easy), CURLINFO_RESPONSE_CODE, &responseCode);
-        curl_easy_getinfo(EasyOf(m_Easy), CURLINFO_SSL_VERIFYRESULT, &verifyResult);
-        m_Error = HttpErrorFromCurl(m_CurlResult, responseCode, verifyResult);
+        m_Error = TransferError();
         SetState(HttpStateFailed);
     }
     return StepAgain;
+}
+
+std::uint32_t HttpRequest::TransferError() const
+{
+    long responseCode = 0, verifyResult = 0;
+    curl_easy_getinfo(EasyOf(m_Easy), CURLINFO_RESPONSE_CODE, &responseCode);
+    curl_easy_getinfo(EasyOf(m_Easy), CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+    return HttpErrorFromCurl(m_CurlResult, responseCode, verifyResult);
 }
 
 // ---------------------------------------------------------------------------------------------

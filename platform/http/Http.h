@@ -176,8 +176,8 @@ enum HttpState
 const char* HttpStateName(HttpState state);
 
 // One request: libcurl's easy handle on the session's multi handle, and the answer's bytes queued
-// until the owner reads them. It owns nothing of the caller but, while a read is pending, the
-// destination and count that Read was given. Not movable: libcurl and the session point at it.
+// until the owner reads them. It points into the caller's memory only while a read is pending
+// (the destination and count that Read was given). Not movable: libcurl and the session point at it.
 class HttpRequest
 {
 public:
@@ -241,6 +241,7 @@ private:
     void LeaveMulti();
     std::size_t CopyQueued(void* destination, std::size_t capacity);
     void FinishPendingRead(std::size_t count);
+    std::uint32_t TransferError() const; // the HttpError for how libcurl ended the transfer
 
     void EnterIdle(HttpState from);
     void EnterOpened(HttpState from);
