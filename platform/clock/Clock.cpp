@@ -24,12 +24,11 @@ std::uint64_t ReadPerfCounter() { return Nanoseconds(CLOCK_MONOTONIC); }
 
 std::uint64_t PerfFrequency() { return kNanosecondsPerSecond; }
 
-UtcTime SystemTimeUtc()
+UtcTime UtcTimeFromUnix(std::int64_t seconds, std::uint16_t millisecond)
 {
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm fields;
-    gmtime_r(&now.tv_sec, &fields);
+    const time_t when = static_cast<time_t>(seconds);
+    tm fields = {};
+    gmtime_r(&when, &fields);
     UtcTime time;
     time.year = static_cast<std::uint16_t>(fields.tm_year + 1900);
     time.month = static_cast<std::uint8_t>(fields.tm_mon + 1);
@@ -38,8 +37,15 @@ UtcTime SystemTimeUtc()
     time.hour = static_cast<std::uint8_t>(fields.tm_hour);
     time.minute = static_cast<std::uint8_t>(fields.tm_min);
     time.second = static_cast<std::uint8_t>(fields.tm_sec > 59 ? 59 : fields.tm_sec);
-    time.millisecond = static_cast<std::uint16_t>(now.tv_nsec / 1000000);
+    time.millisecond = millisecond;
     return time;
+}
+
+UtcTime SystemTimeUtc()
+{
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return UtcTimeFromUnix(now.tv_sec, static_cast<std::uint16_t>(now.tv_nsec / 1000000));
 }
 
 void SleepMs(std::uint32_t ms)

@@ -29,6 +29,7 @@ struct UtcTime
     std::uint16_t millisecond; // 0-999
 };
 UtcTime SystemTimeUtc();
+UtcTime UtcTimeFromUnix(std::int64_t seconds, std::uint16_t millisecond); // seconds since 1970 UTC
 
 // Sleeps at least ms milliseconds, resuming after signals; 0 only yields the processor.
 void SleepMs(std::uint32_t ms);
