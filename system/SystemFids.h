@@ -65,7 +65,7 @@ class CSystemFids : public CMwNod
     // Completes PlaceFid once no sub-folder claimed the fid. Here the fid is placed in its
     // folder when that is another node, else here.
     virtual bool PlaceFidBelow(CSystemFid* fid, bool add);
-    virtual bool ClaimFid(CSystemFid* fid); // becomes the fid's folder: true
+    virtual bool ClaimFid(CSystemFid* fid); // becomes the fid's folder (unless another lists it): true
     virtual void CopyNameFrom(const CSystemFids* node); // nothing
     virtual bool GetName(CClassicStringInt& out) const;  // false
     virtual const CClassicStringInt* GetNamePtr() const; // null
@@ -85,8 +85,8 @@ class CSystemFids : public CMwNod
     // Refreshes each leaf's disk information unless skipFiles, and recurses when asked.
     virtual void UpdateInfo(bool skipFiles, bool recursive);
 
-    CSystemFids* GetTopNode();
-    u32 CountFolders() const;             // this node and the disk folders below it            // the topmost ancestor (this node when it has none)
+    CSystemFids* GetTopNode();            // the topmost ancestor (this node when it has none)
+    u32 CountFolders() const;             // this node and the disk folders below it
     CSystemFids* GetParent() const { return m_Parent; }
     bool IsInside(const CSystemFids* ancestor) const; // ancestor is this node or above it
     bool IsInUse() const { return m_InUse; }
@@ -152,8 +152,8 @@ class CSystemFids : public CMwNod
     // its source. The copy has count 0.
     CSystemFids* CopyMarked(const CSystemFidMap& marks, CSystemFidMap& links) const;
     // Numbers this node first, then its sub-folders (the disk-folder kind, as ArchiveTree writes
-    // them) in pre-order: the node gets first, the nodes below first + 1 on. table, when given, grows so that (*table)[n] is the node of
-    // number n. The count of nodes numbered comes back.
+    // them) in pre-order: the node gets first, the nodes below first + 1 on. table, when given,
+    // grows so that (*table)[n] is the node of number n. The count of nodes numbered comes back.
     u32 NumberTree(CSystemFidMap& numbers, u32 first, CFastArray<CSystemFids*>* table);
     // Merges this (read) node's sub-folders into target: one that IsSameNode matches an existing
     // sub-folder of target merges into it, any other moves there. targets (when given) maps this
@@ -182,6 +182,7 @@ protected:
     CSystemFidFile* FindLeafNamed(const CClassicStringIntView& name) const;
     bool PlaceClaimed(CSystemFid* fid, bool add); // offers the fid to the sub-folders, then below
     bool PlaceByName(CSystemFid* fid, bool add); // the folder's and the drive's PlaceFidBelow
+    static bool ClaimByName(CSystemFid* fid, const CClassicStringInt& name); // their ClaimFid
     void PlaceHere(CSystemFid* fid, bool add);
     void RescanAt(CClassicStringInt& path, bool recursive); // path: this node's full path
     void MergeLeaves(CFastBuffer<CClassicStringInt>& names);
