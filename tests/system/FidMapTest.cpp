@@ -4,6 +4,7 @@
 #include "FidTestSupport.h"
 
 #include "tests/objectmodel/MwTestArchive.h"
+#include "tests/support/TestStreams.h"
 #include "utilities/ClassicHash.h"
 
 #include <gtest/gtest.h>
@@ -197,11 +198,19 @@ TEST(FidMap, hostile_folder_records_fail_the_load_and_leave_nothing_behind)
         std::string("\x01\0", 2),                             // a count cut short
     };
     for (const std::string& bytes : cases)
-    {
-        Held<CSystemFids> read(new CSystemFids);
-        CMwTestArchive in(bytes);
-        EXPECT_THROW(read->ArchiveSubFolders(in, nullptr), CClassicBufferException) << Hex(bytes.substr(0, 16));
-        read->ClearTree(); // what was added before the failure goes with the tree
-    }
+        for (bool fileLike : {false, true}) // a memory buffer throws at its end, a file reads short
+        {
+            Held<CSystemFids> read(new CSystemFids);
+            CClassicArchive in;
+            in.SetStream(fileLike ? static_cast<CClassicBuffer*>(new CTestStream(bytes)) : [&] {
+                CClassicMemoryBuffer* memory = new CClassicMemoryBuffer;
+                memory->Write(bytes.data(), u32(bytes.size()));
+                memory->Rewind();
+                return static_cast<CClassicBuffer*>(memory);
+            }());
+            EXPECT_THROW(read->ArchiveSubFolders(in, nullptr), CClassicBufferException)
+                << Hex(bytes.substr(0, 16)) << fileLike;
+            read->ClearTree(); // what was added before the failure goes with the tree
+        }
     CClassicLog::ClearPrimaryText();
 }
