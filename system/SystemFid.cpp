@@ -416,10 +416,10 @@ void CSystemFidFile::RefreshInfo(const CClassicStringIntView* path)
     if (!path)
         GetFullFileName(own);
     const CClassicStringIntView where = path ? *path : own.GetView();
-    bool isFile = false;
-    SetBit(m_Flags, kSystemFidReadOnly, IsReadOnly(where, &isFile));
-    if (isFile)
-        m_FileSize = GetFileSize64(where);
+    const CSystemFileInfo info = GetFileInfo(where);
+    SetBit(m_Flags, kSystemFidReadOnly, info.m_ReadOnly);
+    if (info.m_IsFile)
+        m_FileSize = info.m_Size;
     m_Flags &= ~kSystemFidStale;
 }
 

@@ -374,6 +374,20 @@ bool IsReadOnly(const CClassicStringIntView& path, bool* existsAsFile)
     return false;
 }
 
+CSystemFileInfo GetFileInfo(const CClassicStringIntView& path)
+{
+    CSystemFileInfo result;
+    std::string native;
+    platform::PathInfo info;
+    if (Native(path, native) && platform::GetPathInfo(native, info))
+    {
+        result.m_IsFile = !info.isFolder;
+        result.m_ReadOnly = info.readOnly;
+        result.m_Size = info.size;
+    }
+    return result;
+}
+
 bool RemoveFile(const CClassicStringIntView& path, bool resetAttributes)
 {
     std::string native;

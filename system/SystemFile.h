@@ -169,6 +169,14 @@ u32 CreateDirectoryPath(const CClassicStringIntView& path);
 // Read-only is the owner's write bit clear; a missing path is not read-only. existsAsFile
 // (optional) tells whether the path exists and is no folder.
 bool IsReadOnly(const CClassicStringIntView& path, bool* existsAsFile = nullptr);
+// IsReadOnly and, for a file, its size, from one look at the disk (the file-id tree's refresh).
+struct CSystemFileInfo
+{
+    bool m_IsFile = false;                // exists and is no folder
+    bool m_ReadOnly = false;
+    u64 m_Size = 0;                       // 0 unless m_IsFile
+};
+CSystemFileInfo GetFileInfo(const CClassicStringIntView& path);
 bool RemoveFile(const CClassicStringIntView& path, bool resetAttributes); // a read-only file only with reset
 bool ClearReadOnly(const CClassicStringIntView& path);   // false when missing or refused
 // plainMove refuses an existing destination (both files stay); otherwise the destination is

@@ -146,13 +146,26 @@ bool ListSubFolders(const std::string& folder, std::string_view pattern, std::ve
     return ListEntries(folder, pattern, true, names);
 }
 
+bool GetPathInfo(const std::string& path, PathInfo& info)
+{
+    info = PathInfo();
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+        return false;
+    info.exists = true;
+    info.isFolder = S_ISDIR(status.st_mode);
+    info.readOnly = !(status.st_mode & S_IWUSR);
+    info.size = info.isFolder ? 0 : std::uint64_t(status.st_size);
+    return true;
+}
+
 bool IsReadOnly(const std::string& path, bool* existsAsFile)
 {
-    struct stat info;
-    const bool exists = stat(path.c_str(), &info) == 0;
+    PathInfo info;
+    GetPathInfo(path, info);
     if (existsAsFile)
-        *existsAsFile = exists && !S_ISDIR(info.st_mode);
-    return exists && !(info.st_mode & S_IWUSR);
+        *existsAsFile = info.exists && !info.isFolder;
+    return info.readOnly;
 }
 
 bool ClearReadOnly(const std::string& path)

@@ -39,6 +39,17 @@ bool MatchesWildcard(std::string_view name, std::string_view pattern);
 bool ListFiles(const std::string& folder, std::string_view pattern, std::vector<std::string>& names);
 bool ListSubFolders(const std::string& folder, std::string_view pattern, std::vector<std::string>& names);
 
+// What one stat of a path tells: whether it exists, is a folder, is read-only (as IsReadOnly
+// says) and, for a file, its size. False, with info all clear, when the path does not exist.
+struct PathInfo
+{
+    bool exists = false;
+    bool isFolder = false;
+    bool readOnly = false;
+    std::uint64_t size = 0;   // 0 for folders
+};
+bool GetPathInfo(const std::string& path, PathInfo& info);
+
 // Read-only is the owner's write bit clear (not access(), which calls everything writable for
 // root). A missing path is not read-only; existsAsFile tells whether it exists and is no folder.
 bool IsReadOnly(const std::string& path, bool* existsAsFile = nullptr);

@@ -387,6 +387,15 @@ TEST(FileOps, read_only_is_the_owner_write_bit_even_for_root)
     bool asFile = false;
     EXPECT_TRUE(IsReadOnly(path, &asFile));
     EXPECT_TRUE(asFile);
+    PathInfo info;
+    ASSERT_TRUE(GetPathInfo(path, info)); // the same answers, and the size, from one look
+    EXPECT_TRUE(info.exists && info.readOnly && !info.isFolder);
+    EXPECT_EQ(info.size, 4u);
+    ASSERT_TRUE(GetPathInfo(root, info));
+    EXPECT_TRUE(info.isFolder && !info.readOnly);
+    EXPECT_EQ(info.size, 0u);
+    EXPECT_FALSE(GetPathInfo(root + "/missing", info));
+    EXPECT_FALSE(info.exists || info.readOnly);
     EXPECT_FALSE(RemoveFile(path));
     EXPECT_EQ(errno, EACCES);
     EXPECT_TRUE(FileExists(path));
