@@ -4,7 +4,10 @@
 
 #include "objectmodel/MwEngine.h"
 #include "script/MwCmdBlock.h"
+#include "script/MwCmdExpBoolOp.h"
+#include "script/MwCmdExpFunction.h"
 #include "script/MwCmdExpIdent.h"
+#include "script/MwCmdExpNumOp.h"
 #include "script/MwCmdExpParam.h"
 #include "script/MwCmdScriptVar.h"
 
@@ -38,6 +41,25 @@ const CMwCreatable s_Creatables[] = {
     MW_CREATABLE(CMwCmdExpStringParam),
     MW_CREATABLE(CMwCmdExpVec2Param),
     MW_CREATABLE(CMwCmdExpVec3Param),
+    MW_CREATABLE(CMwCmdExpNumBin),
+    MW_CREATABLE(CMwCmdExpAdd),
+    MW_CREATABLE(CMwCmdExpSub),
+    MW_CREATABLE(CMwCmdExpMult),
+    MW_CREATABLE(CMwCmdExpDiv),
+    MW_CREATABLE(CMwCmdExpPower),
+    MW_CREATABLE(CMwCmdExpNeg),
+    MW_CREATABLE(CMwCmdExpNumFunction),
+    MW_CREATABLE(CMwCmdExpNumCastedEnum),
+    MW_CREATABLE(CMwCmdExpBoolBin),
+    MW_CREATABLE(CMwCmdExpSup),
+    MW_CREATABLE(CMwCmdExpSupEgal),
+    MW_CREATABLE(CMwCmdExpInf),
+    MW_CREATABLE(CMwCmdExpInfEgal),
+    MW_CREATABLE(CMwCmdExpEgal),
+    MW_CREATABLE(CMwCmdExpDiff),
+    MW_CREATABLE(CMwCmdExpAnd),
+    MW_CREATABLE(CMwCmdExpOr),
+    MW_CREATABLE(CMwCmdExpNot),
     MW_CREATABLE(CMwCmdBlockCast),
     MW_CREATABLE(CMwCmdScriptVar),
     MW_CREATABLE(CMwCmdScriptVarBool),
@@ -81,6 +103,25 @@ CMwClassInfo* const s_Records[] = {
     &CMwCmdExpStringParam::s_ClassInfo,
     &CMwCmdExpVec2Param::s_ClassInfo,
     &CMwCmdExpVec3Param::s_ClassInfo,
+    &CMwCmdExpNumBin::s_ClassInfo,
+    &CMwCmdExpAdd::s_ClassInfo,
+    &CMwCmdExpSub::s_ClassInfo,
+    &CMwCmdExpMult::s_ClassInfo,
+    &CMwCmdExpDiv::s_ClassInfo,
+    &CMwCmdExpPower::s_ClassInfo,
+    &CMwCmdExpNeg::s_ClassInfo,
+    &CMwCmdExpNumFunction::s_ClassInfo,
+    &CMwCmdExpNumCastedEnum::s_ClassInfo,
+    &CMwCmdExpBoolBin::s_ClassInfo,
+    &CMwCmdExpSup::s_ClassInfo,
+    &CMwCmdExpSupEgal::s_ClassInfo,
+    &CMwCmdExpInf::s_ClassInfo,
+    &CMwCmdExpInfEgal::s_ClassInfo,
+    &CMwCmdExpEgal::s_ClassInfo,
+    &CMwCmdExpDiff::s_ClassInfo,
+    &CMwCmdExpAnd::s_ClassInfo,
+    &CMwCmdExpOr::s_ClassInfo,
+    &CMwCmdExpNot::s_ClassInfo,
     &CMwCmdBlock::s_ClassInfo,
     &CMwCmdBlockCast::s_ClassInfo,
     &CBlockVariable::s_ClassInfo,

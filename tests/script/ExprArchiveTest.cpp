@@ -1,4 +1,4 @@
-// The chunks of every typed expression, byte for byte, read back and written again
+// The chunks of every typed expression and operator, byte for byte, read back and written again
 // in both archive forms; the older forms still read; operands of the wrong class fail the load.
 #include "ExprBuilder.h"
 
@@ -222,5 +222,91 @@ TEST(ScriptExprTyped, a_component_of_the_wrong_class_fails_the_load)
     };
     EXPECT_EQ(ReadScript<CMwCmdExpVec2>(hostile[0]).Get(), nullptr);
     EXPECT_EQ(ReadScript<CMwCmdExpIso4>(hostile[1]).Get(), nullptr);
+    EXPECT_EQ(log.Count("Archive not loaded"), 2u);
+}
+
+TEST(ScriptExprNum, every_number_operator_writes_its_chunks)
+{
+    const std::string operands = W({kMwChunkId_CMwCmdExpNumBin}) + NumRef(1, 2) + NumRef(2, 3) + W({kEnd});
+    CMwCmdExpNumFunction* call = new CMwCmdExpNumFunction;
+    call->m_Args.AddArg(Num(5));
+    CheckChunks({
+        {"NumBin", WithWord(Op2<CMwCmdExpNumBin>(Num(2), Num(3)), 0, 5), W({kMwChunkId_CMwCmdExpNum, 0}) + operands},
+        {"Add", WithWord(Op2<CMwCmdExpAdd>(Num(2), Num(3)), 0, 5), W({kMwChunkId_CMwCmdExpNum, 0}) + operands},
+        {"Sub", WithWord(Op2<CMwCmdExpSub>(Num(2), Num(3)), 1, 5), W({kMwChunkId_CMwCmdExpNum, 1}) + operands},
+        {"Mult", Op2<CMwCmdExpMult>(Num(2), Num(3)), W({kMwChunkId_CMwCmdExpNum, 0}) + operands},
+        {"Div", Op2<CMwCmdExpDiv>(Num(2), Num(3)), W({kMwChunkId_CMwCmdExpNum, 0}) + operands},
+        {"Power", Op2<CMwCmdExpPower>(Num(2), Num(3)), W({kMwChunkId_CMwCmdExpNum, 0}) + operands},
+        {"Neg", WithWord(Op1<CMwCmdExpNeg>(Num(4)), 0, u32(-4)),
+         W({kMwChunkId_CMwCmdExpNum, 0, u32(-4), kMwChunkId_CMwCmdExpNeg}) + NumRef(1, 4) + W({kEnd})},
+        {"NumFunction", WithWord(Function(CMwCmdExpNumFunction::kSin, Num(2)), 1, 0x3F000000),
+         W({kMwChunkId_CMwCmdExpNum, 1, kMwChunkId_CMwCmdExpNumFunction}) + NumRef(1, 2) + W({3, kEnd})},
+        {"NumFunction call", call,
+         W({kMwChunkId_CMwCmdExpNum, 0, kMwChunkId_CMwCmdExpNumFunction, kNull, 11, 0, kNull, 1}) + NumRef(1, 5) +
+             W({kEnd})},
+        {"NumCastedEnum", Op1<CMwCmdExpNumCastedEnum>(Enum(1, kTestMemberId_ExprMode)),
+         W({kMwChunkId_CMwCmdExpNum, 0, kMwChunkId_CMwCmdExpNumCastedEnum, 1, kMwClassId_CMwCmdExpEnum,
+            kMwChunkId_CMwCmdExpEnum, 1, kTestMemberId_ExprMode, kEnd, kEnd})},
+    });
+}
+
+TEST(ScriptExprNum, operands_of_the_wrong_class_and_hostile_argument_lists_fail_the_load)
+{
+    CScriptLog log;
+    const std::string kindOnly = W({kMwChunkId_CMwCmdExpNum, 0});
+    EXPECT_EQ(ReadScript<CMwCmdExpAdd>(kindOnly + W({kMwChunkId_CMwCmdExpNumBin}) + BoolRef(1, 1) + W({kNull, kEnd})).Get(),
+              nullptr);
+    EXPECT_EQ(ReadScript<CMwCmdExpNumCastedEnum>(kindOnly + W({kMwChunkId_CMwCmdExpNumCastedEnum}) + NumRef(1, 1) +
+                                                 W({kEnd}))
+                  .Get(),
+              nullptr);
+    const std::string call = kindOnly + W({kMwChunkId_CMwCmdExpNumFunction, kNull, 11, 0});
+    EXPECT_EQ(ReadScript<CMwCmdExpNumFunction>(call + NumRef(1, 1) + W({0, kEnd})).Get(), nullptr); // no function
+    EXPECT_EQ(ReadScript<CMwCmdExpNumFunction>(call + W({kNull, 0x7FFFFFFF, kEnd})).Get(), nullptr); // arguments
+    EXPECT_EQ(log.Count("Archive not loaded"), 4u);
+
+    // Another form of the list: nothing follows, and the list is empty.
+    TScriptRef<CMwCmdExpNumFunction> other =
+        ReadScript<CMwCmdExpNumFunction>(kindOnly + W({kMwChunkId_CMwCmdExpNumFunction, kNull, 11, 5, kEnd}));
+    ASSERT_NE(other.Get(), nullptr);
+    EXPECT_EQ(other->m_Args.m_Args.m_Count, 0u);
+    EXPECT_EQ(other->m_Args.GetFunction(), nullptr);
+    EXPECT_EQ(log.Take(), "");
+}
+
+TEST(ScriptExprBool, every_boolean_operator_writes_its_chunks)
+{
+    const std::string numbers = NumRef(1, 2) + NumRef(2, 3) + W({kEnd});
+    const std::string emptyBool = W({kMwChunkId_CMwCmdExpBool, kMwChunkId_CMwCmdExpBoolBin});
+    CheckChunks({
+        {"BoolBin", WithValue(Op2<CMwCmdExpBoolBin>(Num(2), Num(3)), 1), emptyBool + numbers},
+        {"Sup", WithValue(Op2<CMwCmdExpSup>(Num(2), Num(3)), 1), emptyBool + numbers},
+        {"SupEgal", Op2<CMwCmdExpSupEgal>(Num(2), Num(3)), emptyBool + numbers},
+        {"Inf", Op2<CMwCmdExpInf>(Num(2), Num(3)), emptyBool + numbers},
+        {"InfEgal", Op2<CMwCmdExpInfEgal>(Num(2), Num(3)), emptyBool + numbers},
+        {"Egal", WithValue(Op2<CMwCmdExpEgal>(Num(1), Str("a")), 1),
+         W({kMwChunkId_CMwCmdExpBool, 1, kMwChunkId_CMwCmdExpEgal}) + NumRef(1, 1) +
+             W({2, kMwClassId_CMwCmdExpString, kMwChunkId_CMwCmdExpString}) + S("a") + W({kEnd, kEnd})},
+        {"Diff", Op2<CMwCmdExpDiff>(Num(2), Num(3)), W({kMwChunkId_CMwCmdExpBool, 0, kMwChunkId_CMwCmdExpDiff}) + numbers},
+        {"And", Op2<CMwCmdExpAnd>(Bool(1), Bool(0)),
+         W({kMwChunkId_CMwCmdExpBool, 0, kMwChunkId_CMwCmdExpAnd}) + BoolRef(1, 1) + BoolRef(2, 0) + W({kEnd})},
+        {"Or", WithValue(Op2<CMwCmdExpOr>(Bool(1), Bool(0)), 1),
+         W({kMwChunkId_CMwCmdExpBool, 1, kMwChunkId_CMwCmdExpOr}) + BoolRef(1, 1) + BoolRef(2, 0) + W({kEnd})},
+        {"Not", WithValue(Op1<CMwCmdExpNot>(Bool(0)), 1),
+         W({kMwChunkId_CMwCmdExpBool, 1, kMwChunkId_CMwCmdExpNot}) + BoolRef(1, 0) + W({kEnd})},
+    });
+}
+
+TEST(ScriptExprBool, operands_of_the_wrong_class_fail_the_load)
+{
+    CScriptLog log;
+    EXPECT_EQ(ReadScript<CMwCmdExpAnd>(W({kMwChunkId_CMwCmdExpBool, 0, kMwChunkId_CMwCmdExpAnd}) + NumRef(1, 1) +
+                                       W({kNull, kEnd}))
+                  .Get(),
+              nullptr);
+    EXPECT_EQ(ReadScript<CMwCmdExpSup>(W({kMwChunkId_CMwCmdExpBool, kMwChunkId_CMwCmdExpBoolBin}) + BoolRef(1, 1) +
+                                       W({kNull, kEnd}))
+                  .Get(),
+              nullptr);
     EXPECT_EQ(log.Count("Archive not loaded"), 2u);
 }

@@ -1,14 +1,17 @@
 // Building expression trees in code for the expression tests, as reading builds them: each
 // function returns a new node with a count of 0 whose children hold one reference each.
 //
-//     TScriptRef<CMwCmdExpVec2> v(Vec2Lit(Num(7), NumF(2.5f)));
-//     CMwCmdScript::RunChild(v.Get());
+//     TScriptRef<CMwCmdExpAdd> sum(Op2<CMwCmdExpAdd>(Num(7), NumF(2.5f)));
+//     CMwCmdScript::RunChild(sum.Get());
 #pragma once
 
 #include "ExprTestClasses.h"
 #include "ScriptBuilder.h"
 
+#include "script/MwCmdExpBoolOp.h"
+#include "script/MwCmdExpFunction.h"
 #include "script/MwCmdExpIdent.h"
+#include "script/MwCmdExpNumOp.h"
 #include "script/MwCmdExpParam.h"
 
 #include <limits>
@@ -66,6 +69,27 @@ inline CMwCmdExpIso4* Iso4Lit(CMwCmdExpVec3* x, CMwCmdExpVec3* y, CMwCmdExpVec3*
     MwSetChild(exp->m_ExpY, y);
     MwSetChild(exp->m_ExpZ, z);
     MwSetChild(exp->m_ExpT, t);
+    return exp;
+}
+
+template <class T, class A> T* Op1(A* operand)
+{
+    T* exp = new T;
+    exp->SetOperand(operand);
+    return exp;
+}
+
+template <class T, class A, class B> T* Op2(A* value1, B* value2)
+{
+    T* exp = new T;
+    exp->SetOperands(value1, value2);
+    return exp;
+}
+
+inline CMwCmdExpNumFunction* Function(u32 code, CMwCmdExpNum* operand)
+{
+    CMwCmdExpNumFunction* exp = Op1<CMwCmdExpNumFunction>(operand);
+    exp->m_Code = code;
     return exp;
 }
 

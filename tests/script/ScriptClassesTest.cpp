@@ -17,7 +17,8 @@ namespace
 {
 
 constexpr u32 kNod = kMwClassId_CMwNod, kCmd = kMwClassId_CMwCmd, kScript = kMwClassId_CMwCmdScript,
-              kExp = kMwClassId_CMwCmdExp, kBlock = kMwClassId_CMwCmdBlock, kVar = kMwClassId_CMwCmdScriptVar;
+              kExp = kMwClassId_CMwCmdExp, kBlock = kMwClassId_CMwCmdBlock, kVar = kMwClassId_CMwCmdScriptVar,
+              kNum = kMwClassId_CMwCmdExpNum, kBool = kMwClassId_CMwCmdExpBool;
 
 struct CKindRow
 {
@@ -50,6 +51,25 @@ const CKindRow kKindRows[] = {
     {kMwClassId_CMwCmdExpVec2Param, {kMwClassId_CMwCmdExpVec2Param, kMwClassId_CMwCmdExpVec2, kExp, kScript, kCmd, kNod}},
     {kMwClassId_CMwCmdExpVec3Ident, {kMwClassId_CMwCmdExpVec3Ident, kMwClassId_CMwCmdExpVec3, kExp, kScript, kCmd, kNod}},
     {kMwClassId_CMwCmdExpVec3Param, {kMwClassId_CMwCmdExpVec3Param, kMwClassId_CMwCmdExpVec3, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpNumBin, {kMwClassId_CMwCmdExpNumBin, kNum, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpAdd, {kMwClassId_CMwCmdExpAdd, kMwClassId_CMwCmdExpNumBin, kNum, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpSub, {kMwClassId_CMwCmdExpSub, kMwClassId_CMwCmdExpNumBin, kNum, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpMult, {kMwClassId_CMwCmdExpMult, kMwClassId_CMwCmdExpNumBin, kNum, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpDiv, {kMwClassId_CMwCmdExpDiv, kMwClassId_CMwCmdExpNumBin, kNum, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpPower, {kMwClassId_CMwCmdExpPower, kMwClassId_CMwCmdExpNumBin, kNum, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpNeg, {kMwClassId_CMwCmdExpNeg, kNum, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpNumFunction, {kMwClassId_CMwCmdExpNumFunction, kNum, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpNumCastedEnum, {kMwClassId_CMwCmdExpNumCastedEnum, kNum, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpBoolBin, {kMwClassId_CMwCmdExpBoolBin, kBool, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpSup, {kMwClassId_CMwCmdExpSup, kMwClassId_CMwCmdExpBoolBin, kBool, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpSupEgal, {kMwClassId_CMwCmdExpSupEgal, kMwClassId_CMwCmdExpBoolBin, kBool, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpInf, {kMwClassId_CMwCmdExpInf, kMwClassId_CMwCmdExpBoolBin, kBool, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpInfEgal, {kMwClassId_CMwCmdExpInfEgal, kMwClassId_CMwCmdExpBoolBin, kBool, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpEgal, {kMwClassId_CMwCmdExpEgal, kBool, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpDiff, {kMwClassId_CMwCmdExpDiff, kBool, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpAnd, {kMwClassId_CMwCmdExpAnd, kBool, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpOr, {kMwClassId_CMwCmdExpOr, kBool, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpNot, {kMwClassId_CMwCmdExpNot, kBool, kExp, kScript, kCmd, kNod}},
     {kBlock, {kBlock, kScript, kCmd, kNod}},
     {kMwClassId_CMwCmdBlockCast, {kMwClassId_CMwCmdBlockCast, kBlock, kScript, kCmd, kNod}},
     {kMwClassId_CBlockVariable, {kMwClassId_CBlockVariable, kNod}},
