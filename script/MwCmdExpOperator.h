@@ -15,8 +15,9 @@
 // The base chunk is written as an expression that computes its value writes it
 // (MwArchiveComputedBase), or with kMwBaseValue as the typed base writes a literal's. An operator
 // whose chunk holds more than its operands handles that chunk in its own ArchiveChunk, calling
-// ArchiveOperands; one whose operands bind otherwise overrides BindOperands and SetThisOperands. Run is the operator's own: it runs what it needs, the left operand first, and
-// leaves its value as it was when an operand is missing.
+// ArchiveOperands; one whose operands bind otherwise overrides BindOperands and SetThisOperands.
+// Run is the operator's own: it runs what it needs, the left operand first, and leaves its value
+// as it was when an operand is missing.
 #pragma once
 
 #include "script/MwCmdExpTyped.h"

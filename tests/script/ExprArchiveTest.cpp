@@ -133,7 +133,8 @@ TEST(ScriptExprTyped, every_typed_class_writes_its_chunks)
          W({kMwChunkId_CMwCmdExpIso4, kMwClassId_CMwCmdExpIso4Ident}) + S("m") + W({kEnd})},
         {"NumIdent", WithWord(NumIdent("n", 2), 1, 0x40200000),
          W({kMwChunkId_CMwCmdExpNum, 1, kMwChunkId_CMwCmdExpNumIdent}) + S("n") + W({2, kEnd})},
-        {"StringIdent", stringIdent, W({kMwChunkId_CMwCmdExpString, kMwClassId_CMwCmdExpStringIdent}) + S("s") + W({kEnd})},
+        {"StringIdent", stringIdent,
+         W({kMwChunkId_CMwCmdExpString, kMwClassId_CMwCmdExpStringIdent}) + S("s") + W({kEnd})},
         {"Vec2Ident", vec2Ident, W({kMwChunkId_CMwCmdExpVec2, kMwClassId_CMwCmdExpVec2Ident}) + S("v") + W({kEnd})},
         {"Vec3Ident", Ident<CMwCmdExpVec3Ident>("w"),
          W({kMwChunkId_CMwCmdExpVec3, kMwClassId_CMwCmdExpVec3Ident}) + S("w") + W({kEnd})},
@@ -150,7 +151,8 @@ TEST(ScriptExprTyped, every_typed_class_writes_its_chunks)
          W({kMwChunkId_CMwCmdExpIso4, kMwClassId_CMwCmdExpIso4Param | 1}) + Access(kLoc) + W({kEnd})},
         {"NumParam", numParam,
          W({kMwChunkId_CMwCmdExpNum, 0, kMwClassId_CMwCmdExpNumParam | 1}) + Access(kValue) + W({101, kEnd})},
-        {"StringParam", stringParam, W({kMwChunkId_CMwCmdExpString, kMwChunkId_CMwCmdExpStringParam}) + Access(kTitle) + W({1, kEnd})},
+        {"StringParam", stringParam,
+         W({kMwChunkId_CMwCmdExpString, kMwChunkId_CMwCmdExpStringParam}) + Access(kTitle) + W({1, kEnd})},
         {"Vec2Param", ThisParam<CMwCmdExpVec2Param>("Pos2"),
          W({kMwChunkId_CMwCmdExpVec2, kMwClassId_CMwCmdExpVec2Param | 1}) + Access(kPos2) + W({kEnd})},
         {"Vec3Param", ThisParam<CMwCmdExpVec3Param>("Pos"),
@@ -161,8 +163,8 @@ TEST(ScriptExprTyped, every_typed_class_writes_its_chunks)
 TEST(ScriptExprTyped, the_older_chunks_still_read_and_are_written_in_the_current_form)
 {
     CScriptLog log;
-    TScriptRef<CMwCmdExpNumIdent> ident =
-        ReadScript<CMwCmdExpNumIdent>(W({kMwChunkId_CMwCmdExpNum, 1, kMwChunkId_CMwCmdExpNumIdent_Old}) + S("n") + W({kEnd}));
+    TScriptRef<CMwCmdExpNumIdent> ident = ReadScript<CMwCmdExpNumIdent>(
+        W({kMwChunkId_CMwCmdExpNum, 1, kMwChunkId_CMwCmdExpNumIdent_Old}) + S("n") + W({kEnd}));
     ASSERT_NE(ident.Get(), nullptr);
     EXPECT_STREQ(ident->m_Ident.m_Name.Text(), "n");
     EXPECT_EQ(ident->m_Selector, CMwCmdExpNumIdent::kLength);
@@ -254,8 +256,9 @@ TEST(ScriptExprNum, operands_of_the_wrong_class_and_hostile_argument_lists_fail_
 {
     CScriptLog log;
     const std::string kindOnly = W({kMwChunkId_CMwCmdExpNum, 0});
-    EXPECT_EQ(ReadScript<CMwCmdExpAdd>(kindOnly + W({kMwChunkId_CMwCmdExpNumBin}) + BoolRef(1, 1) + W({kNull, kEnd})).Get(),
-              nullptr);
+    EXPECT_EQ(
+        ReadScript<CMwCmdExpAdd>(kindOnly + W({kMwChunkId_CMwCmdExpNumBin}) + BoolRef(1, 1) + W({kNull, kEnd})).Get(),
+        nullptr);
     EXPECT_EQ(ReadScript<CMwCmdExpNumCastedEnum>(kindOnly + W({kMwChunkId_CMwCmdExpNumCastedEnum}) + NumRef(1, 1) +
                                                  W({kEnd}))
                   .Get(),
@@ -287,7 +290,8 @@ TEST(ScriptExprBool, every_boolean_operator_writes_its_chunks)
         {"Egal", WithValue(Op2<CMwCmdExpEgal>(Num(1), Str("a")), 1),
          W({kMwChunkId_CMwCmdExpBool, 1, kMwChunkId_CMwCmdExpEgal}) + NumRef(1, 1) +
              W({2, kMwClassId_CMwCmdExpString, kMwChunkId_CMwCmdExpString}) + S("a") + W({kEnd, kEnd})},
-        {"Diff", Op2<CMwCmdExpDiff>(Num(2), Num(3)), W({kMwChunkId_CMwCmdExpBool, 0, kMwChunkId_CMwCmdExpDiff}) + numbers},
+        {"Diff", Op2<CMwCmdExpDiff>(Num(2), Num(3)),
+         W({kMwChunkId_CMwCmdExpBool, 0, kMwChunkId_CMwCmdExpDiff}) + numbers},
         {"And", Op2<CMwCmdExpAnd>(Bool(1), Bool(0)),
          W({kMwChunkId_CMwCmdExpBool, 0, kMwChunkId_CMwCmdExpAnd}) + BoolRef(1, 1) + BoolRef(2, 0) + W({kEnd})},
         {"Or", WithValue(Op2<CMwCmdExpOr>(Bool(1), Bool(0)), 1),

@@ -35,7 +35,7 @@ TEST(ScriptExprBool, comparisons_promote_compare_signed_and_fail_on_nan)
         {[] { return Num(-1); }, [] { return Num(1); }, {0, 0, 1, 1}, "signed: -1 and 1"},
         {[] { return Num(INT_MAX); }, [] { return Num(INT_MIN); }, {1, 1, 0, 0}, "INT_MAX and INT_MIN"},
         {[] { return NumF(2.5f); }, [] { return Num(2); }, {1, 1, 0, 0}, "2.5 and 2"},
-        {[] { return Num(16777217); }, [] { return NumF(16777216.0f); }, {1, 1, 0, 0}, "an integer beyond float digits"},
+        {[] { return Num(16777217); }, [] { return NumF(16777216.0f); }, {1, 1, 0, 0}, "beyond float digits"},
         {[] { return NumF(kNaN); }, [] { return Num(1); }, {0, 0, 0, 0}, "NaN and 1"},
         {[] { return Num(1); }, [] { return NumF(kNaN); }, {0, 0, 0, 0}, "1 and NaN"},
         {[] { return NumF(kNaN); }, [] { return NumF(kNaN); }, {0, 0, 0, 0}, "NaN and NaN"},

@@ -85,6 +85,7 @@ TEST(ScriptExprNum, arithmetic_promotes_wraps_and_rounds_once)
         {kMult, Num(3), NumF(2.5f), 1, Bits(7.5f), "3 * 2.5"},
         {kAdd, NumF(0.1f), NumF(0.2f), 1, Bits(float(double(0.1f) + double(0.2f))), "0.1 + 0.2"},
         {kAdd, NumF(16777216.0f), Num(1), 1, Bits(16777216.0f), "a sum beyond the float's digits"},
+        {kAdd, Num(16777217), NumF(0.5f), 1, Bits(16777218.0f), "the integer converted exactly, rounded once"},
         {kSub, NumF(1.5f), Odd(2), 1, Bits(-0.5f), "a float and a kind-7 word taken as an integer"},
         {kAdd, Num(1), Odd(2), 0, 3, "an integer and a kind-7 word: integers"},
         {kAdd, Odd(2), Num(1), 5, kMarker, "a kind-7 left operand: nothing computed"},

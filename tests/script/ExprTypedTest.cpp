@@ -367,7 +367,8 @@ TEST_F(ScriptExprTypedIdent, a_class_ident_keeps_only_a_node_of_its_filter_class
     {
         u32 m_Filter;
         bool m_Kept;
-    } rows[] = {{kTestClassId_ExprTarget, true}, {kMwClassId_CMwNod, true}, {kTestClassId_ScriptTarget, false}, {0, false}};
+    } rows[] = {
+        {kTestClassId_ExprTarget, true}, {kMwClassId_CMwNod, true}, {kTestClassId_ScriptTarget, false}, {0, false}};
     for (const auto& row : rows)
     {
         CMwCmdExpClassIdent* c = Ident<CMwCmdExpClassIdent>("c");
