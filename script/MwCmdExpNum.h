@@ -13,6 +13,25 @@ enum : u32
 constexpr u32 kMwMemberId_CMwCmdExpNum_Type = kMwClassId_CMwCmdExpNum;
 constexpr u32 kMwChunkId_CMwCmdExpNum = kMwClassId_CMwCmdExpNum;
 
+// The operands of a number operator or comparison after promotion: two integers when the left
+// one is an integer and the right one no float, two doubles (an integer converted) when either
+// is a float, and nothing when the left one's kind is neither 0 nor 1.
+struct CMwNumOperands
+{
+    enum EMode : u32
+    {
+        kNone,
+        kIntegers,
+        kFloats,
+    };
+
+    EMode m_Mode = kNone;
+    s32 m_Integers[2] = {};
+    double m_Floats[2] = {};
+};
+
+CMwNumOperands MwPromoteNums(u32 kind1, u32 word1, u32 kind2, u32 word2);
+
 // Toward zero, defined for every float: NaN and values outside the s32 range give -2^31, as the
 // x86 conversion does. Every float-to-integer conversion of the interpreter goes through it.
 s32 MwScriptFloatToInt(float value);

@@ -1,5 +1,6 @@
 // The script tests run against one started framework: the foundation, script and test classes
 // are registered, the registry is linked once (by the start-up), then every test runs.
+#include "ExprTestClasses.h"
 #include "ScriptTestClasses.h"
 
 #include "objectmodel/MwEngine.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     RegisterFoundationClasses();
     RegisterScriptClasses();
     RegisterScriptTestClasses();
+    RegisterExprTestClasses();
     CClassicLog::ClearPrimaryText();
     if (!MwStartFramework())
     {

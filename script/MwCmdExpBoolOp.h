@@ -1,0 +1,119 @@
+// Boolean operators: the four ordering comparisons of two numbers (promoted as the number
+// operators promote them; integers compare signed, a NaN makes every relation false), equality
+// of two expressions of any type, and the logical operators, which run their right operand only
+// when the left one leaves the result open.
+#pragma once
+
+#include "script/MwCmdExpOperator.h"
+
+constexpr u32 kMwChunkId_CMwCmdExpBoolBin = kMwClassId_CMwCmdExpBoolBin;
+constexpr u32 kMwChunkId_CMwCmdExpEgal = kMwClassId_CMwCmdExpEgal;
+constexpr u32 kMwChunkId_CMwCmdExpDiff = kMwClassId_CMwCmdExpDiff;
+constexpr u32 kMwChunkId_CMwCmdExpAnd = kMwClassId_CMwCmdExpAnd;
+constexpr u32 kMwChunkId_CMwCmdExpOr = kMwClassId_CMwCmdExpOr;
+constexpr u32 kMwChunkId_CMwCmdExpNot = kMwClassId_CMwCmdExpNot;
+
+constexpr u32 kMwMemberId_CMwCmdExpBoolBin_Value1 = kMwClassId_CMwCmdExpBoolBin;
+constexpr u32 kMwMemberId_CMwCmdExpBoolBin_Value2 = kMwClassId_CMwCmdExpBoolBin | 1;
+constexpr u32 kMwMemberId_CMwCmdExpEgal_Value1 = kMwClassId_CMwCmdExpEgal;
+constexpr u32 kMwMemberId_CMwCmdExpEgal_Value2 = kMwClassId_CMwCmdExpEgal | 1;
+constexpr u32 kMwMemberId_CMwCmdExpAnd_Value1 = kMwClassId_CMwCmdExpAnd;
+constexpr u32 kMwMemberId_CMwCmdExpAnd_Value2 = kMwClassId_CMwCmdExpAnd | 1;
+constexpr u32 kMwMemberId_CMwCmdExpOr_Value1 = kMwClassId_CMwCmdExpOr;
+constexpr u32 kMwMemberId_CMwCmdExpOr_Value2 = kMwClassId_CMwCmdExpOr | 1;
+
+// Value1 relation Value2 of two Num operands (members Value1, Value2). Chunks: an empty Bool
+// chunk, then the two operands.
+class CMwCmdExpBoolBin
+    : public TMwCmdExpBinary<CMwCmdExpBool, CMwCmdExpNum, CMwCmdExpNum, kMwChunkId_CMwCmdExpBoolBin>
+{
+    MW_DECLARE_CLASS(CMwCmdExpBoolBin, CMwCmdExpBool, kMwClassId_CMwCmdExpBoolBin)
+    MW_DECLARE_CHUNKS(CMwCmdExpBool)
+
+    // As CMwCmdExpNumBin's: Value1, its word copied, Value2, Compute; nothing without both.
+    void Run() override;
+    virtual void Compute(const u32* left, const u32* right); // nothing here
+
+protected:
+    // 1 when TRel::Holds(a, b) on the promoted operands, else 0; nothing stored when they are
+    // not numbers.
+    template <class TRel> void Relation(const u32* left, const u32* right);
+};
+
+// Registered under CMwCmdExpBool while derived from CMwCmdExpBoolBin: a kind of both.
+class CMwCmdExpSup : public CMwCmdExpBoolBin
+{
+    MW_DECLARE_CLASS(CMwCmdExpSup, CMwCmdExpBool, kMwClassId_CMwCmdExpSup)
+    bool IsKindOf(u32 classId) const override;
+    void Compute(const u32* left, const u32* right) override; // >
+};
+
+class CMwCmdExpSupEgal : public CMwCmdExpBoolBin
+{
+    MW_DECLARE_CLASS(CMwCmdExpSupEgal, CMwCmdExpBool, kMwClassId_CMwCmdExpSupEgal)
+    bool IsKindOf(u32 classId) const override;
+    void Compute(const u32* left, const u32* right) override; // >=
+};
+
+class CMwCmdExpInf : public CMwCmdExpBoolBin
+{
+    MW_DECLARE_CLASS(CMwCmdExpInf, CMwCmdExpBoolBin, kMwClassId_CMwCmdExpInf)
+    void Compute(const u32* left, const u32* right) override; // <
+};
+
+class CMwCmdExpInfEgal : public CMwCmdExpBoolBin
+{
+    MW_DECLARE_CLASS(CMwCmdExpInfEgal, CMwCmdExpBoolBin, kMwClassId_CMwCmdExpInfEgal)
+    void Compute(const u32* left, const u32* right) override; // <=
+};
+
+// Value1's IsEqual(Value2), both run first (members Value1, Value2, read and write: a member
+// write moves the reference). Expressions of different types are unequal. Chunks: the Bool
+// value, then the two operands.
+class CMwCmdExpEgal
+    : public TMwCmdExpBinary<CMwCmdExpBool, CMwCmdExp, CMwCmdExp, kMwChunkId_CMwCmdExpEgal, kMwBaseValue>
+{
+    MW_DECLARE_CLASS(CMwCmdExpEgal, CMwCmdExpBool, kMwClassId_CMwCmdExpEgal)
+    MW_DECLARE_CHUNKS(CMwCmdExpBool)
+
+    void Run() override;
+};
+
+// The opposite of CMwCmdExpEgal. No reflected members.
+class CMwCmdExpDiff
+    : public TMwCmdExpBinary<CMwCmdExpBool, CMwCmdExp, CMwCmdExp, kMwChunkId_CMwCmdExpDiff, kMwBaseValue>
+{
+    MW_DECLARE_CLASS(CMwCmdExpDiff, CMwCmdExpBool, kMwClassId_CMwCmdExpDiff)
+    MW_DECLARE_CHUNKS(CMwCmdExpBool)
+
+    void Run() override;
+};
+
+// Value2 runs only when Value1 is not 0 (members Value1, Value2).
+class CMwCmdExpAnd
+    : public TMwCmdExpBinary<CMwCmdExpBool, CMwCmdExpBool, CMwCmdExpBool, kMwChunkId_CMwCmdExpAnd, kMwBaseValue>
+{
+    MW_DECLARE_CLASS(CMwCmdExpAnd, CMwCmdExpBool, kMwClassId_CMwCmdExpAnd)
+    MW_DECLARE_CHUNKS(CMwCmdExpBool)
+
+    void Run() override;
+};
+
+// Value2 runs only when Value1 is 0 (members Value1, Value2).
+class CMwCmdExpOr
+    : public TMwCmdExpBinary<CMwCmdExpBool, CMwCmdExpBool, CMwCmdExpBool, kMwChunkId_CMwCmdExpOr, kMwBaseValue>
+{
+    MW_DECLARE_CLASS(CMwCmdExpOr, CMwCmdExpBool, kMwClassId_CMwCmdExpOr)
+    MW_DECLARE_CHUNKS(CMwCmdExpBool)
+
+    void Run() override;
+};
+
+// No reflected members.
+class CMwCmdExpNot : public TMwCmdExpUnary<CMwCmdExpBool, CMwCmdExpBool, kMwChunkId_CMwCmdExpNot, kMwBaseValue>
+{
+    MW_DECLARE_CLASS(CMwCmdExpNot, CMwCmdExpBool, kMwClassId_CMwCmdExpNot)
+    MW_DECLARE_CHUNKS(CMwCmdExpBool)
+
+    void Run() override;
+};
