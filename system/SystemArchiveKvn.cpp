@@ -92,7 +92,7 @@ CSystemArchiveKvn::~CSystemArchiveKvn()
 bool CSystemArchiveKvn::GetFileName(CClassicStringInt& out) const
 {
     (void)out;
-    return false;
+    return m_Fid && m_BaseFolder && false;
 }
 
 void CSystemArchiveKvn::SetSaveFlags(u32 flags)
