@@ -1,21 +1,30 @@
-// The System engine's tests run against one linked class registry: the foundation classes and
-// the test classes are registered, the registry is linked once, then every test runs.
+// The System engine's tests run against one linked class registry: the foundation and System
+// classes are registered, the registry is linked once, then every test runs.
 #include "KvnTestSupport.h"
-
+#include "objectmodel/MwClassInfo.h"
 #include "objectmodel/MwNodId.h"
+#include "system/SystemClassIds.h"
 #include "utilities/ClassicLog.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     CreateNodIdTable();
     RegisterFoundationClasses();
+    RegisterSystemClasses();
     RegisterKvnTestClasses();
-    const bool linked = LinkClassRegistry();
+    if (!LinkClassRegistry())
+    {
+        const CClassicString& log = CClassicLog::GetPrimaryText();
+        std::fprintf(stderr, "class registry link failed:\n%.*s\n", int(log.Length()), log.Text());
+        return 1;
+    }
     CClassicLog::ClearPrimaryText();
-    const int result = linked ? RUN_ALL_TESTS() : 1;
+    const int result = RUN_ALL_TESTS();
     DestroyNodIdTable();
     return result;
 }

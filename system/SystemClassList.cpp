@@ -1,0 +1,17 @@
+// The System engine's records, in registration order (the list of all records runs backwards).
+// Every System class adds its record here.
+#include "system/SystemClassIds.h"
+#include "system/SystemFids.h"
+
+void RegisterSystemClasses()
+{
+    static CMwClassInfo* const s_Records[] = {
+        &CSystemFid::s_ClassInfo,
+        &CSystemFids::s_ClassInfo,
+        &CSystemFidFile::s_ClassInfo,
+        &CSystemFidsFolder::s_ClassInfo,
+        &CSystemFidsDrive::s_ClassInfo,
+        &CSystemFidMemory::s_ClassInfo,
+    };
+    MwRegisterClasses(s_Records);
+}
