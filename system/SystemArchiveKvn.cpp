@@ -2,9 +2,14 @@
 
 #include "objectmodel/MwChunk.h"
 #include "objectmodel/MwCmdBuffer.h"
+#include "system/SystemFidFactory.h"
+#include "system/SystemKvnPrivate.h"
+#include "system/SystemKvnServices.h"
 #include "utilities/ClassicLog.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace
@@ -14,21 +19,46 @@ const u8 kMagic[3] = {'K', 'V', 'N'};
 constexpr u32 kNullIndex = 0xFFFFFFFF;
 constexpr u32 kBodyReserve = 10240;
 
-// A name read from a file that becomes a path component: never empty, "." or "..", and without
-// separators or zero units, so that it cannot leave the folder it is placed in.
-bool IsSafeComponent(const CClassicStringInt& name)
+bool IsKnownKind(u32 kind) { return kind == 1 || kind == 3 || kind == 5 || kind == 7 || kind == 8; }
+
+CSystemFid* NewFidOfKind(u32 kind)
 {
-    const u32 n = name.Length();
-    const char16_t* text = name.Text();
-    if (n == 0 || (n == 1 && text[0] == u'.') || (n == 2 && text[0] == u'.' && text[1] == u'.'))
-        return false;
-    for (u32 i = 0; i < n; ++i)
-        if (text[i] == u'\\' || text[i] == u'/' || text[i] == 0)
-            return false;
-    return true;
+    if (CSystemFidFactory* factory = CSystemFidFactory::GetCurrent())
+        return factory->CreateFid(kind);
+    if (kind & kSystemFidKindFile)
+        return new CSystemFidFile(kind);
+    return new CSystemFidMemory;
 }
 
-bool IsKnownKind(u32 kind) { return kind == 1 || kind == 3 || kind == 5 || kind == 7 || kind == 8; }
+void SetFlag(CSystemFid& fid, u32 bit, bool on)
+{
+    fid.SetFlags(on ? fid.GetFlags() | bit : fid.GetFlags() & ~bit);
+}
+
+void FullName(const CSystemFid* fid, CClassicString& narrow)
+{
+    CClassicStringInt path;
+    fid->GetFullFileName(path);
+    path.ToNarrow(narrow);
+}
+
+// A node's chain from the top of its tree down to it.
+std::vector<CSystemFids*> ChainOf(CSystemFids* node)
+{
+    std::vector<CSystemFids*> chain;
+    for (; node; node = node->GetParent())
+        chain.push_back(node);
+    std::reverse(chain.begin(), chain.end());
+    return chain;
+}
+
+// One main-flush line: before, the text, after.
+void LogLine(const char* before, const CClassicString& text, const char* after = "")
+{
+    ClassicLogLine.Truncate(0);
+    ClassicLogLine << before << text << after << "\r\n";
+    CClassicLog::Get().Flush();
+}
 
 } // namespace
 
@@ -45,54 +75,35 @@ private:
     CSystemArchiveKvn& m_Archive;
 };
 
-// Puts another stream in place of the attached one until it goes out of scope, also when a read
-// throws; a pooled stream goes back to the pool then.
-class CSystemArchiveKvn::CStreamSwap
-{
-public:
-    explicit CStreamSwap(CSystemArchiveKvn& archive) : m_Archive(archive) {}
-    ~CStreamSwap()
-    {
-        if (!m_Active)
-            return;
-        m_Archive.DetachStream(false);
-        m_Archive.SetStream(m_Own);
-        if (m_Pooled)
-            ReturnPooledBuffer(&m_Pooled);
-    }
-    CStreamSwap(const CStreamSwap&) = delete;
-    CStreamSwap& operator=(const CStreamSwap&) = delete;
-
-    void Use(CClassicMemoryBuffer* stream, bool pooled)
-    {
-        m_Own = m_Archive.DetachStream(false);
-        m_Archive.SetStream(stream);
-        m_Active = true;
-        if (pooled)
-            m_Pooled = stream;
-    }
-
-private:
-    CSystemArchiveKvn& m_Archive;
-    CClassicBuffer* m_Own = nullptr;
-    CClassicMemoryBuffer* m_Pooled = nullptr;
-    bool m_Active = false;
-};
-
 CSystemArchiveKvn::CSystemArchiveKvn() = default;
 
 CSystemArchiveKvn::~CSystemArchiveKvn()
 {
     ReleaseHeld();
+    ReleaseRefs();
     ReturnPooledBuffer(&m_Body);
-    for (u32 i = 0; i < m_UnresolvedFids.m_Count; ++i)
-        reinterpret_cast<CMwNod*>(m_UnresolvedFids[i])->Release();
+    if (m_TempFolder)
+        m_TempFolder->Release();
+    SetFid(nullptr);
 }
 
 bool CSystemArchiveKvn::GetFileName(CClassicStringInt& out) const
 {
-    (void)out;
-    return m_Fid && m_BaseFolder && false;
+    if (!m_Fid || !m_Fid->AsFile())
+        return false;
+    m_Fid->GetFullFileName(out);
+    return true;
+}
+
+void CSystemArchiveKvn::SetFid(CSystemFid* fid)
+{
+    if (fid)
+        fid->AddRef();
+    CSystemFid* old = m_FidHeld ? m_Fid : nullptr;
+    m_Fid = fid;
+    m_FidHeld = true;
+    if (old)
+        old->Release();
 }
 
 void CSystemArchiveKvn::SetSaveFlags(u32 flags)
@@ -115,18 +126,29 @@ void CSystemArchiveKvn::Fail(const char* reason)
     MwFailLoad(*this, reason);
 }
 
-// MwFailLoad has logged its own failures; a stream that ended early has not.
-void CSystemArchiveKvn::LogFailure(const CClassicBufferException& e)
+void CSystemArchiveKvn::LogReason(const char* reason)
 {
-    if (e.m_Code == kMwLoadFailed)
-        return;
     try
     {
-        Fail("the data ends early");
+        Fail(reason);
     }
     catch (const CClassicBufferException&)
     {
     }
+}
+
+// MwFailLoad has logged its own failures; a stream that ended early has not, unless the read
+// only probes the start of a file.
+void CSystemArchiveKvn::LogFailure(const CClassicBufferException& e)
+{
+    if (e.m_Code == kMwLoadFailed)
+        return;
+    if (m_Probing)
+    {
+        m_EndedEarly = true;
+        return;
+    }
+    LogReason("the data ends early");
 }
 
 u32 CSystemArchiveKvn::Remaining() const
@@ -176,9 +198,7 @@ bool CSystemArchiveKvn::ReadHeader()
             CClassicString narrow("<fid not fidfile>");
             if (GetFileName(path))
                 path.ToNarrow(narrow);
-            ClassicLogLine.Truncate(0);
-            ClassicLogLine << "Wrong .Kvn format : " << narrow << "\r\n";
-            CClassicLog::Get().Flush();
+            LogLine("Wrong .Kvn format : ", narrow);
             return false;
         }
         u8 version[2];
@@ -216,11 +236,16 @@ bool CSystemArchiveKvn::ReadHeaderFields()
 
         m_HeaderBlock.Clear();
         m_HasHeaderBlock = false;
+        bool dropped = false;
         if (m_Version >= 6)
         {
             const u32 size = ReadEncU32();
             if (size > Remaining())
+            {
+                if (m_Probing)
+                    throw CClassicBufferException(0); // it may go on past the start looked at
                 Fail("the header chunk block is larger than the file");
+            }
             if (size)
             {
                 ReadRaw(m_HeaderBlock.PrepareWrite(size), size);
@@ -236,13 +261,29 @@ bool CSystemArchiveKvn::ReadHeaderFields()
                     m_HasHeaderBlock = total == size;
                 }
                 if (!m_HasHeaderBlock)
+                {
                     m_HeaderBlock.Clear();
+                    dropped = true;
+                }
             }
         }
 
         m_NodCount = ReadEncU32();
         if (m_NodCount > kKvnMaxNods)
             Fail("the nod count is beyond the limit");
+
+        if (m_Fid)
+        {
+            if (dropped)
+                m_Fid->InvalidateHeader(); // "not read": a later look reads the header again
+            else if (m_HasHeaderBlock)
+                m_Fid->SetHeaderBlock(m_HeaderBlock.GetData(), m_HeaderBlock.GetSize());
+            else
+                m_Fid->ClearHeaderChunks();
+            m_Fid->SetMainClassId(m_MainClassId);
+            SetFlag(*m_Fid, kSystemFidText, m_IsText);
+            SetFlag(*m_Fid, kSystemFidCompressed, m_IsBodyCompressed);
+        }
     }
     catch (const CClassicBufferException& e)
     {
@@ -318,6 +359,16 @@ bool CSystemArchiveKvn::WriteHeader()
     if (blockSize)
         WriteRaw(m_HeaderBlock.GetData(), blockSize);
     WriteEncU32(m_Nods.m_Count);
+    if (m_Fid)
+    {
+        if (m_HasHeaderBlock)
+            m_Fid->SetHeaderBlock(m_HeaderBlock.GetData(), blockSize);
+        else
+            m_Fid->ClearHeaderChunks();
+        m_Fid->SetMainClassId(m_MainClassId);
+        SetFlag(*m_Fid, kSystemFidText, m_IsText);
+        SetFlag(*m_Fid, kSystemFidCompressed, m_IsBodyCompressed);
+    }
     return true;
 }
 
@@ -349,10 +400,11 @@ void CSystemArchiveKvn::ReadFolderRecords()
         --levels.back().m_Left;
         CFolderRecord record;
         record.m_Parent = levels.back().m_Number;
+        record.m_SubCount = 0;
         ReadStringsInt(&record.m_Name);
-        if (!IsSafeComponent(record.m_Name))
+        if (!IsSafeFidName(record.m_Name))
             Fail("a folder record has no usable name");
-        const u32 subCount = ReadEncU32();
+        const u32 subCount = record.m_SubCount = ReadEncU32();
         CheckCount(subCount, 8, "more folder records than the file holds");
         m_FolderRecords.Add(record);
         if (subCount)
@@ -379,7 +431,7 @@ void CSystemArchiveKvn::ReadRefRecord(CRefRecord& record)
     else if (record.m_Kind != 8)
     {
         ReadStringsInt(&record.m_FileName);
-        if (!IsSafeComponent(record.m_FileName))
+        if (!IsSafeFidName(record.m_FileName))
             Fail("a reference has no usable file name");
     }
     record.m_NodIndex = ReadEncU32();
@@ -405,8 +457,10 @@ bool CSystemArchiveKvn::ReadRefs()
 {
     try
     {
+        ReleaseRefs();
         m_RefRecords.Free();
         m_FolderRecords.Free();
+        m_Folders.Clear();
         m_LevelsUp = 0;
         const u32 n = ReadEncU32();
         if (n == 0)
@@ -420,7 +474,7 @@ bool CSystemArchiveKvn::ReadRefs()
             ReadRefRecord(record);
             m_RefRecords.Add(record);
         }
-        Fail("references to other files need the file-id tree");
+        ResolveRefs();
     }
     catch (const CClassicBufferException& e)
     {
@@ -430,15 +484,285 @@ bool CSystemArchiveKvn::ReadRefs()
     return true;
 }
 
+void CSystemArchiveKvn::ReleaseRefs()
+{
+    if (m_IsWriting)
+    {
+        m_Refs.Free(); // their objects are held through the nod table
+        return;
+    }
+    for (u32 i = 0; i < m_Refs.m_Count; ++i)
+    {
+        if (m_Refs[i].m_Nod)
+            m_Refs[i].m_Nod->Release();
+        m_Refs[i].m_Fid->Release();
+    }
+    m_Refs.Free();
+}
+
+// Where the archive's file lies: a disk file's folder; for a memory image (or a fid outside the
+// tree) the base folder, else the root folder, else the local drive, else an empty folder of the
+// archive's own.
+CSystemFids* CSystemArchiveKvn::GetArchiveFolder()
+{
+    if (m_Fid && m_Fid->AsFile())
+        if (CSystemFids* folder = m_Fid->GetBaseFid()->GetFolder())
+            return folder;
+    if (m_BaseFolder)
+        return m_BaseFolder;
+    if (CSystemKvnServices* services = CSystemKvnServices::GetCurrent())
+    {
+        if (CSystemFids* root = services->GetRootFolder())
+            return root;
+        if (CSystemFids* drive = services->GetFactory().GetLocalDrive())
+            return drive;
+    }
+    if (!m_TempFolder)
+    {
+        ClassicLogLine.Truncate(0);
+        ClassicLogLine << "No Drive Local\r\n";
+        CClassicLog::Get().Flush();
+        m_TempFolder = new CSystemFids;
+        m_TempFolder->AddRef();
+    }
+    return m_TempFolder;
+}
+
+namespace
+{
+
+u32 s_NestedLoads = 0; // referenced files being loaded inside one another
+
+} // namespace
+
+void CSystemArchiveKvn::ResolveRefs()
+{
+    CSystemKvnServices* services = CSystemKvnServices::GetCurrent();
+    CSystemFids* own = GetArchiveFolder();
+    CSystemFids* root = services ? services->GetRootFolder() : nullptr;
+    CSystemFids* start = own;
+    for (u32 i = 0; i < m_LevelsUp && start; ++i)
+        start = start->GetParent();
+    // A file may name folders of the root folder only; only the resource files, which lie
+    // elsewhere, go by their own folder. Memory images (network messages among them) are held
+    // to the root as well.
+    const bool resourceFile = m_Fid && (m_Fid->GetKind() & kSystemFidKindWellKnown);
+    if (root && (!start || (!resourceFile && !start->IsInside(root))))
+        start = root;
+    if (!start)
+        start = own;
+
+    m_Folders.SetCount(1 + m_FolderRecords.m_Count);
+    m_Folders[0] = start;
+    for (u32 i = 0; i < m_FolderRecords.m_Count; ++i)
+    {
+        const CFolderRecord& record = m_FolderRecords[i];
+        u32 added = 0;
+        CSystemFids* folder = m_Folders[record.m_Parent]->FindOrAddSubFolder(record.m_Name, added, false);
+        if (!folder)
+            Fail("a folder record cannot join the file-id tree");
+        m_Folders[i + 1] = folder;
+    }
+    for (u32 i = 0; i < m_RefRecords.m_Count; ++i)
+        ResolveRef(m_RefRecords[i]);
+}
+
+void CSystemArchiveKvn::ResolveRef(const CRefRecord& record)
+{
+    CSystemKvnServices* services = CSystemKvnServices::GetCurrent();
+    CSystemFids* folder = m_Folders[record.m_FolderIndex];
+    CSystemFid* fid = nullptr;
+    if (record.m_Kind & kSystemFidKindWellKnown)
+    {
+        fid = services ? services->GetWellKnownFid(record.m_WellKnownIndex) : nullptr;
+        if (!fid)
+            Fail("a reference to an unknown well-known resource");
+    }
+    else if (record.m_Kind == kSystemFidKindMemory)
+        Fail("a reference to a memory image cannot be resolved"); // such a record has no name
+    else if (!(fid = folder->FindFid(record.m_FileName, false)))
+        fid = folder->FindFid(record.m_FileName, true); // the file is there, its fid not yet
+    if (!fid)
+    {
+        // The fid made from the record stands in its folder, unresolved.
+        CSystemFidFile* made = static_cast<CSystemFidFile*>(NewFidOfKind(record.m_Kind));
+        made->AddRef();
+        KvnPlaceFid(folder, made, record.m_FileName, false);
+        if (m_LoadMode & kKvnLoadReferenced)
+        {
+            CClassicString path;
+            FullName(made, path);
+            made->Release();
+            LogLine("Could not find '", path, "'");
+            throw CClassicBufferException(kMwLoadFailed);
+        }
+        m_Refs.Add(CRefEntry{made, nullptr, record.m_NodIndex, record.m_FolderIndex, record.m_FidOnly});
+        return;
+    }
+
+    CMwNod* nod = nullptr;
+    if (!record.m_FidOnly && (nod = fid->GetNod()))
+        nod->AddRef();
+    else if (!record.m_FidOnly && (m_LoadMode & kKvnLoadReferenced))
+    {
+        if (s_NestedLoads >= kKvnMaxFileDepth)
+            Fail("referenced files nest too deep");
+        ++s_NestedLoads;
+        bool loaded = false;
+        {
+            CSystemArchiveKvn nested;
+            nested.SetFid(fid);
+            nested.SetLoadMode(kKvnLoadFull);
+            loaded = nested.LoadFid(&nod); // with a reference, which the entry keeps
+        }
+        --s_NestedLoads;
+        if (!loaded || !nod)
+        {
+            if (nod)
+                nod->Release();
+            CClassicString path;
+            FullName(fid, path);
+            LogLine("Could not find '", path, "'");
+            throw CClassicBufferException(kMwLoadFailed);
+        }
+    }
+    fid->AddRef();
+    m_Refs.Add(CRefEntry{fid, nod, record.m_NodIndex, record.m_FolderIndex, record.m_FidOnly});
+}
+
+// Refuses references across the resource root, then finds the start folder (the deepest folder
+// common to the archive's folder and every referenced one), numbers the folders on the way to
+// them in pre-order (sub-folders sorted by name, case ignored) and gives each reference its
+// folder's number.
 bool CSystemArchiveKvn::CheckRefs()
 {
+    m_FolderRecords.Free();
+    m_LevelsUp = 0;
+    if (!m_Refs.m_Count)
+        return true;
+    CSystemKvnServices* services = CSystemKvnServices::GetCurrent();
+    CSystemFids* own = GetArchiveFolder();
+    CSystemFids* resource = services ? services->GetResourceFolder() : nullptr;
+    const bool ownInResource = resource && own->IsInside(resource);
+
+    std::vector<std::vector<CSystemFids*>> chains{ChainOf(own)};
+    std::vector<size_t> chainOfRef(m_Refs.m_Count, 0);
+    for (u32 i = 0; i < m_Refs.m_Count; ++i)
+    {
+        const CSystemFid* fid = m_Refs[i].m_Fid;
+        CSystemFids* folder = fid->GetFolder();
+        const bool inResource = resource && folder && folder->IsInside(resource);
+        CClassicString path;
+        FullName(fid, path);
+        if (ownInResource && !inResource)
+        {
+            LogLine("Cannot save a reference to local < ", path, " >, within a resource file");
+            return false;
+        }
+        if (!ownInResource && inResource && !(fid->GetKind() & kSystemFidKindWellKnown))
+        {
+            LogLine("Cannot save a reference to resource-local < ", path, " >, within a local file");
+            return false;
+        }
+        if (fid->GetKind() & kSystemFidKindWellKnown)
+            continue; // named by its index
+        if (!folder)
+        {
+            LogLine("Kvn not saved: the referenced file < ", path, " > lies outside the file-id tree");
+            return false;
+        }
+        chainOfRef[i] = chains.size();
+        chains.push_back(ChainOf(folder));
+    }
+
+    size_t common = 0;
+    for (bool same = true; same; common += same)
+    {
+        for (const std::vector<CSystemFids*>& chain : chains)
+            same = same && common < chain.size() && chain[common] == chains[0][common];
+    }
+    if (common == 0)
+    {
+        ClassicLogLine.Truncate(0);
+        ClassicLogLine << "Kvn not saved: a referenced file lies on another drive\r\n";
+        CClassicLog::Get().Flush();
+        return false;
+    }
+    m_LevelsUp = u32(chains[0].size() - common);
+
+    // The folders below the start folder on the collected paths, each with its sub-folders.
+    CSystemFids* start = chains[0][common - 1];
+    std::map<CSystemFids*, std::vector<CSystemFids*>> below;
+    for (const std::vector<CSystemFids*>& chain : chains)
+    {
+        if (chain.size() - common > kKvnMaxFolderDepth)
+        {
+            ClassicLogLine.Truncate(0);
+            ClassicLogLine << "Kvn not saved: a referenced file lies more than " << kKvnMaxFolderDepth << " folders deep\r\n";
+            CClassicLog::Get().Flush();
+            return false;
+        }
+        for (size_t d = common; d < chain.size(); ++d)
+        {
+            std::vector<CSystemFids*>& subs = below[chain[d - 1]];
+            if (std::find(subs.begin(), subs.end(), chain[d]) == subs.end())
+                subs.push_back(chain[d]);
+            if (!chain[d]->GetNamePtr())
+                return false; // a plain node has no name to write
+        }
+    }
+    std::map<CSystemFids*, u32> number{{start, 0}};
+    std::vector<std::pair<CSystemFids*, u32>> pending{{start, 0}}; // folder, its number
+    while (!pending.empty())
+    {
+        const auto [node, parent] = pending.back();
+        pending.pop_back();
+        if (node != start)
+        {
+            const u32 n = m_FolderRecords.m_Count + 1;
+            number[node] = n;
+            m_FolderRecords.Add(CFolderRecord{*node->GetNamePtr(), parent, u32(below[node].size())});
+        }
+        std::vector<CSystemFids*>& subs = below[node];
+        std::stable_sort(subs.begin(), subs.end(), [](const CSystemFids* a, const CSystemFids* b) {
+            return a->GetNamePtr()->CompareNoCase(*b->GetNamePtr()) < 0;
+        });
+        const u32 mine = number[node];
+        for (auto sub = subs.rbegin(); sub != subs.rend(); ++sub) // the first sorted comes out first
+            pending.push_back({*sub, mine});
+    }
+    for (u32 i = 0; i < m_Refs.m_Count; ++i)
+        m_Refs[i].m_FolderIndex = chainOfRef[i] ? number[chains[chainOfRef[i]].back()] : 0;
     return true;
 }
 
 bool CSystemArchiveKvn::WriteRefs()
 {
     WriteEncU32(m_Refs.m_Count);
-    return m_Refs.m_Count == 0;
+    if (!m_Refs.m_Count)
+        return true;
+    WriteEncU32(m_LevelsUp);
+    u32 top = 0;
+    for (u32 i = 0; i < m_FolderRecords.m_Count; ++i)
+        top += m_FolderRecords[i].m_Parent == 0;
+    WriteEncU32(top);
+    for (u32 i = 0; i < m_FolderRecords.m_Count; ++i)
+    {
+        WriteStringsInt(&m_FolderRecords[i].m_Name);
+        WriteEncU32(m_FolderRecords[i].m_SubCount);
+    }
+    for (u32 i = 0; i < m_Refs.m_Count; ++i)
+    {
+        const CRefEntry& ref = m_Refs[i];
+        const u32 kind = ref.m_Fid->GetKind();
+        WriteEncU32(kind);
+        ref.m_Fid->ArchiveName(*this);
+        WriteEncU32(ref.m_NodIndex);
+        WriteBools(&ref.m_FidOnly);
+        if (!(kind & kSystemFidKindWellKnown))
+            WriteEncU32(ref.m_FolderIndex);
+    }
+    return true;
 }
 
 /*
@@ -533,7 +857,7 @@ bool CSystemArchiveKvn::ReadBody()
             CNodEntry& entry = m_Nods[ref.m_NodIndex];
             if (entry.m_Nod)
                 Fail("two references fill one entry of the nod table");
-            entry.m_Nod = ref.m_FidOnly || !ref.m_Nod ? reinterpret_cast<CMwNod*>(ref.m_Fid) : ref.m_Nod;
+            entry.m_Nod = ref.m_FidOnly || !ref.m_Nod ? static_cast<CMwNod*>(ref.m_Fid) : ref.m_Nod;
             entry.m_Nod->AddRef();
             entry.m_Held = 1;
         }
@@ -627,6 +951,11 @@ void CSystemArchiveKvn::ArchiveNodPtrWrite(CMwNod** nod)
     }
     const u32 index = AddNod(p);
     WriteEncU32(index);
+    if (CSystemFid* fid = OtherFileOf(p))
+    {
+        m_Refs.Add(CRefEntry{fid, p, index, 0, 0}); // the index alone: a reference record fills it
+        return;
+    }
     if (m_Depth >= kKvnMaxDepth)
     {
         if (!m_WriteFailed)
@@ -676,7 +1005,50 @@ void CSystemArchiveKvn::ArchiveNodPtrRead(CMwNod** nod)
     *nod = m_Nods[index].m_Nod;
 }
 
+// The fid whose file holds nod when nod is to be referenced rather than stored here: a
+// well-known resource always, another file unless the embed flag is set. Objects of memory images
+// are stored here, since a reference record cannot name a memory image.
+CSystemFid* CSystemArchiveKvn::OtherFileOf(CMwNod* nod)
+{
+    CSystemFid* fid = nod->GetFid();
+    if (!fid || fid->GetKind() == kSystemFidKindMemory)
+        return nullptr;
+    if ((m_Fid && m_Fid->AsFile()) || m_BaseFolder)
+        fid = fid->GetBaseFid();
+    return (fid->GetKind() & kSystemFidKindWellKnown) || !m_Embed ? fid : nullptr;
+}
+
 void CSystemArchiveKvn::ArchiveFidPtr(CSystemFid** fid)
 {
-    (void)fid;
+    if (m_IsWriting)
+    {
+        CSystemFid* target = *fid;
+        if (!target)
+        {
+            WriteEncU32(kNullIndex);
+            return;
+        }
+        if ((m_Fid && m_Fid->AsFile()) || m_BaseFolder)
+            target = target->GetBaseFid();
+        if (auto found = m_NodIndex.find(target); found != m_NodIndex.end())
+        {
+            WriteEncU32(found->second);
+            return;
+        }
+        const u32 index = AddNod(target);
+        m_Refs.Add(CRefEntry{target, nullptr, index, 0, 1});
+        WriteEncU32(index);
+        return;
+    }
+    *fid = nullptr;
+    const u32 index = ReadEncU32();
+    if (index == kNullIndex)
+        return;
+    if (index >= m_Nods.m_Count)
+        Fail("a fid pointer lies past the nod table");
+    CMwNod* entry = m_Nods[index].m_Nod;
+    if (entry && entry->IsKindOf(kSystemClassId_CSystemFid))
+        *fid = static_cast<CSystemFid*>(entry);
+    else if (entry)
+        *fid = entry->GetFid();
 }

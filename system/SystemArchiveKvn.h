@@ -63,10 +63,14 @@ constexpr u32 kKvnMaxNods = 1u << 20;       // nod table entries
 constexpr u32 kKvnMaxDepth = 512;           // objects nested inside objects in the body
 constexpr u32 kKvnMaxFolderDepth = 256;     // folder records nested in the reference table
 constexpr u32 kKvnWellKnownCount = 45;      // well-known resource indices
+constexpr u32 kKvnMaxFileDepth = 32;        // referenced files loaded inside one another
 
 // One archive serves one load or one save and is then destroyed. Objects met while reading or
 // writing are held (a reference each) for the duration; the destructor releases what the archive
-// still holds, the body buffer and the fids of unresolved references.
+// still holds, its fid, the body buffer and the fids of the references it read.
+//
+// Ownership across the entry points: an object handed out by a load carries one reference for
+// the caller; its fid (the file or memory image it came from) names it without holding it.
 class CSystemArchiveKvn : public CClassicArchive
 {
 public:
@@ -77,11 +81,12 @@ public:
         u32 m_Position;       // writing: where the object's data began in the body
         u32 m_Held;           // the archive holds a reference to m_Nod
     };
-    // A reference to another file: read from the table, or met while writing the body.
+    // A reference to another file: read from the table (fid and object held), or met while
+    // writing the body (the object held through the nod table).
     struct CRefEntry
     {
         CSystemFid* m_Fid;
-        CMwNod* m_Nod;        // writing: the object of that file; null for fid-only references
+        CMwNod* m_Nod;        // null for fid-only references and unresolved ones
         u32 m_NodIndex;
         u32 m_FolderIndex;
         u32 m_FidOnly;
@@ -101,6 +106,7 @@ public:
     {
         CClassicStringInt m_Name;
         u32 m_Parent;                 // its parent's number
+        u32 m_SubCount;               // writing: its sub-folders' records that follow
     };
 
     CSystemArchiveKvn();
@@ -108,12 +114,45 @@ public:
 
     void ArchiveNodPtr(CMwNod** nod) override;
     void ArchiveFidPtr(CSystemFid** fid) override;
-    bool GetFileName(CClassicStringInt& out) const override;
+    bool GetFileName(CClassicStringInt& out) const override; // the full path of a file fid
 
     void SetSaveFlags(u32 flags);
     u32 GetSaveFlags() const { return m_SaveFlags; }
     void SetLoadMode(u32 mode) { m_LoadMode = mode; }
     u32 GetLoadMode() const { return m_LoadMode; }
+    void SetFid(CSystemFid* fid);         // the archive's file or memory image; referenced
+    CSystemFid* GetFid() const { return m_Fid; }
+    void SetBaseFolder(CSystemFids* folder) { m_BaseFolder = folder; } // where a memory image counts as lying
+    void SetHeaderChunksPrepared(bool prepared) { m_HeaderChunksPrepared = prepared; }
+
+    // Entry points (1 or true on success; 0 or false, logged, on failure).
+    //
+    // Saves nod as the Kvn file path. throughTree: the file's fid in the tree (in folder, path
+    // relative to it, else by its full path) is the one nod is bound to from then on, unless load
+    // mode bit 3 asks for a copy; otherwise a fid outside the tree serves this save only and nod
+    // keeps its binding. compareFirst leaves an unchanged file alone. The file is replaced whole
+    // or not at all.
+    u32 SaveNodToFile(const CClassicStringIntView& path, CMwNod* nod, CSystemFids* folder, u32 saveFlags,
+                      u32 loadMode, bool compareFirst, bool throughTree);
+    // Loads the Kvn file path into *out (null on failure). throughTree: through the tree's fid of
+    // the path, so an object it already holds is the result without reading (unless load mode bit
+    // 3), and the object is bound to it.
+    u32 LoadNodFromFile(const CClassicStringIntView& path, CMwNod** out, CSystemFids* folder, u32 loadMode,
+                        bool throughTree);
+    bool LoadFidFile(CMwNod** out, bool reload); // the archive's fid from its disk file
+    bool LoadFid(CMwNod** out);           // through its container when it has one
+    // The header (and unless the mode is header-only, the references) of the archive's fid, from
+    // buffer, the fid's own buffer or its disk file: the fid learns its main class id and header
+    // block. 1 also for a fid whose name is not a Kvn name (its class id then unknown).
+    u32 ReadHeaderAndRefs(u32 loadMode, CClassicMemoryBuffer* buffer);
+    // The same format in a memory buffer, through a memory fid in the tree's memory list, which
+    // stays until RemoveMemoryFid. Loading gives the object that fid holds when it holds one.
+    bool SaveNodToMemory(CClassicMemoryBuffer* buffer, CMwNod* nod, u32 saveFlags);
+    bool LoadNodFromMemory(CClassicMemoryBuffer* buffer, CMwNod** out);
+    // A copy of *nod through a pooled buffer (binary, plain, 'R'): with takeOverFid the copy takes
+    // over the disk fid of the first; else it has none. *nod becomes the copy, with a reference
+    // for the caller, who keeps its own to the first. 0, *nod null, when the copy cannot be read.
+    static u32 DuplicateNod(CMwNod** nod, bool takeOverFid);
 
     // Writing, in this order: the body first, because the header needs the nod count. Each step
     // writes to the attached stream (WriteBodyToMemory to a buffer of its own) and is false,
@@ -125,7 +164,8 @@ public:
     bool FlushBody();
 
     // Reading, from the attached stream, in this order; ReadBody fills entry 0 with SetMainNod's
-    // object (made from GetMainClassId by the caller, unless the body is kept raw).
+    // object (made from GetMainClassId by the caller, unless the body is kept raw). ReadRefs
+    // resolves the references through the tree (loading referenced files under load mode bit 2).
     bool ReadHeader();
     bool ReadHeaderFields();  // the bytes from offset 5 on
     bool ReadRefs();
@@ -143,14 +183,20 @@ public:
     const CFastBuffer<CRefRecord>& GetRefRecords() const { return m_RefRecords; }
     const CFastBuffer<CRefEntry>& GetRefs() const { return m_Refs; }
     const CFastBuffer<CNodEntry>& GetNods() const { return m_Nods; }
+    const CFastArray<CSystemFids*>& GetFolders() const { return m_Folders; }
     CClassicMemoryBuffer* GetBody() const { return m_Body; } // the body written, or kept raw by load mode 3
     u32 GetBodySize() const { return m_BodySize; }
+
+    static void InstallHeaderReader();    // lets fids learn their main class id from Kvn headers
 
 private:
     class CDepth;
     class CStreamSwap;
 
+    static void ReadFidHeader(CSystemFid& fid);
+
     [[noreturn]] void Fail(const char* reason);
+    void LogReason(const char* reason); // the line Fail logs, without failing
     void LogFailure(const CClassicBufferException& e);
     u32 Remaining() const;
     void CheckCount(u32 count, u32 binaryBytesEach, const char* what);
@@ -158,18 +204,30 @@ private:
     void WriteEncU32(u32 value, bool hex = false);
     void ReadFolderRecords();
     void ReadRefRecord(CRefRecord& record);
+    void ResolveRefs();
+    void ResolveRef(const CRefRecord& record);
+    CSystemFids* GetArchiveFolder();
+    CSystemFids* TargetFolder() const;
     void CollectHeaderBlock();
     void AllocateNodTable();
     u32 AddNod(CMwNod* nod);
     void Replace(u32 index, CMwNod* replacement);
     void ReleaseHeld();
+    void ReleaseRefs();
+    CSystemFid* OtherFileOf(CMwNod* nod);
     void ArchiveNodPtrWrite(CMwNod** nod);
     void ArchiveNodPtrRead(CMwNod** nod);
+    bool LoadFromStream(CMwNod** out);
+    bool ResolveSaveFormat();
+    bool SaveCompare(CMwNod* nod);
+    bool SavePlain(CMwNod* nod);
+    bool WriteImageToFile(const CClassicMemoryBuffer& image);
 
     u16 m_Version = kKvnVersion;
     u32 m_MainClassId = 0xFFFFFFFF;
-    CSystemFid* m_Fid = nullptr;          // the file or memory image read or written
-    CSystemFids* m_BaseFolder = nullptr;  // where a memory image counts as lying
+    CSystemFid* m_Fid = nullptr;          // referenced unless m_FidHeld is clear
+    bool m_FidHeld = true;
+    CSystemFids* m_BaseFolder = nullptr;
     CMwNod* m_MainNod = nullptr;
     CFastBuffer<CNodEntry> m_Nods;
     std::unordered_map<const CMwNod*, u32> m_NodIndex; // writing: m_Nods by object
@@ -179,10 +237,11 @@ private:
     CFastBuffer<CFolderRecord> m_FolderRecords;
     u32 m_LevelsUp = 0;
     CFastArray<CSystemFids*> m_Folders;   // reading: the start folder, then the records' folders
+    CSystemFids* m_TempFolder = nullptr;  // referenced: where a memory image lies when no tree does
     u32 m_LoadMode = kKvnLoadFull;
     u32 m_SaveFlags = 0;
     u32 m_Embed = 0;
-    u32 m_HeaderChunksPrepared = 0;
+    bool m_HeaderChunksPrepared = false;
     u8 m_Letter6 = 'U';
     CClassicMemoryBuffer m_HeaderBlock;   // {c, pairs, payloads}: read, or collected for writing
     bool m_HasHeaderBlock = false;
@@ -190,5 +249,16 @@ private:
     u32 m_BodySize = 0;
     u32 m_Depth = 0;                      // objects being archived inside one another
     bool m_WriteFailed = false;           // the body met something that cannot be saved
-    CFastBuffer<CSystemFid*> m_UnresolvedFids; // held
+    bool m_Probing = false;               // reading the start of a file: its end is no failure yet
+    bool m_EndedEarly = false;            // a probing read ran past the bytes it had
 };
+
+// One-shot memory forms through a fresh archive (network messages): the object keeps, or gets,
+// the binding to its disk fid, and the buffer's memory fid is gone afterwards. LoadNodFromBuffer
+// replaces *nod by the object read (with a reference for the caller, who keeps its own to the
+// one it gave) and leaves *nod as it was on failure.
+bool SaveNodToBuffer(CClassicMemoryBuffer* buffer, CMwNod* nod, u32 saveFlags);
+bool LoadNodFromBuffer(CClassicMemoryBuffer* buffer, CMwNod** nod);
+
+// Same size and the same bytes from the start; compared in blocks. Two empty streams are equal.
+bool ContentEquals(CClassicBuffer& file, CClassicMemoryBuffer& image);

@@ -9,69 +9,24 @@
 
 #include <memory>
 
-namespace
-{
-
-// Main "root" (value 7, name Main, real 0.5, tag 5) whose two pointers are the same leaf.
-struct Tree
-{
-    CKvnNodRef m_Root{new CKvnTestNode};
-    CKvnTestNode* m_Leaf = new CKvnTestNode;
-    Tree()
-    {
-        CKvnTestNode& root = *m_Root.Node();
-        root.SetIdName("Main");
-        root.m_Value = 7;
-        root.m_Name = u"root";
-        root.m_Real = 0.5f;
-        root.m_Tag = 5;
-        m_Leaf->m_Value = 1;
-        m_Leaf->m_Name = u"leaf";
-        root.SetChild(root.m_First, m_Leaf);
-        root.SetChild(root.m_Second, m_Leaf);
-    }
-};
-
-void ExpectTree(CMwNod* read, u32 tag = 5)
-{
-    ASSERT_NE(read, nullptr);
-    ASSERT_EQ(read->GetClassId(), kKvnTestClassId_Node);
-    CKvnTestNode& root = *static_cast<CKvnTestNode*>(read);
-    EXPECT_STREQ(root.m_Id.GetNameChars(), "Main");
-    EXPECT_EQ(root.m_Value, 7u);
-    EXPECT_EQ(std::u16string(root.m_Name.Text(), root.m_Name.Length()), u"root");
-    EXPECT_EQ(root.m_Real, 0.5f);
-    EXPECT_EQ(root.m_Tag, tag);
-    ASSERT_NE(root.m_First, nullptr);
-    EXPECT_EQ(root.m_First, root.m_Second) << "an object met twice is read as one";
-    EXPECT_EQ(root.m_First->GetRefCount(), 2u) << "held by its two pointers only";
-    CKvnTestNode& leaf = *static_cast<CKvnTestNode*>(root.m_First);
-    EXPECT_EQ(leaf.m_Value, 1u);
-    EXPECT_TRUE(leaf.m_Id.IsUnassigned());
-    EXPECT_EQ(leaf.m_First, nullptr) << "a null pointer stays null";
-    EXPECT_EQ(leaf.m_Second, nullptr);
-}
-
-} // namespace
-
 TEST(KvnFormat, binary_tree_is_written_byte_for_byte_and_read_back)
 {
-    Tree tree;
+    CKvnTestTree tree;
     const std::string image = KvnWriteImage(tree.m_Root.m_Nod, 0);
     EXPECT_EQ(image, KvnFixture("Tree.Binary.Kvn"));
     CKvnNodRef read;
     read.m_Nod = KvnReadImage(image);
-    ExpectTree(read.m_Nod);
+    ExpectKvnTree(read.m_Nod);
 }
 
 TEST(KvnFormat, text_tree_is_written_line_for_line_and_read_back)
 {
-    Tree tree;
+    CKvnTestTree tree;
     const std::string image = KvnWriteImage(tree.m_Root.m_Nod, kKvnSaveText);
     EXPECT_EQ(image, KvnFixture("Tree.Text.Kvn"));
     CKvnNodRef read;
     read.m_Nod = KvnReadImage(image);
-    ExpectTree(read.m_Nod);
+    ExpectKvnTree(read.m_Nod);
 }
 
 TEST(KvnFormat, every_save_flag_round_trips_and_a_compressed_body_expands_to_the_plain_one)
@@ -89,7 +44,7 @@ TEST(KvnFormat, every_save_flag_round_trips_and_a_compressed_body_expands_to_the
         {kKvnSaveModeFlag, "BUUR", 0},
         {kKvnSaveModeFlag | kKvnSaveText | kKvnSaveCompressed, "TUCR", 0},
     };
-    Tree tree;
+    CKvnTestTree tree;
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.m_Flags);
@@ -98,7 +53,7 @@ TEST(KvnFormat, every_save_flag_round_trips_and_a_compressed_body_expands_to_the
         EXPECT_EQ(image.substr(5, 4), row.m_Letters);
         CKvnNodRef read;
         read.m_Nod = KvnReadImage(image);
-        ExpectTree(read.m_Nod, row.m_Tag);
+        ExpectKvnTree(read.m_Nod, row.m_Tag);
         if (row.m_Flags & kKvnSaveCompressed)
         {
             CSystemArchiveKvn plain, packed;
@@ -118,7 +73,7 @@ TEST(KvnFormat, every_save_flag_round_trips_and_a_compressed_body_expands_to_the
 
 TEST(KvnFormat, text_body_begins_with_the_first_chunk_id_in_hex)
 {
-    Tree tree;
+    CKvnTestTree tree;
     const std::string image = KvnWriteImage(tree.m_Root.m_Nod, kKvnSaveText);
     EXPECT_EQ(image.substr(9, 10), "31001000\r\n") << "the class id line";
     EXPECT_NE(image.find("0\r\n2\r\n0\r\n31001000\r\n"), std::string::npos)

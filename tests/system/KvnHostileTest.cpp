@@ -13,12 +13,7 @@
 namespace
 {
 
-std::string U32(u32 v)
-{
-    char bytes[4];
-    std::memcpy(bytes, &v, 4);
-    return std::string(bytes, 4);
-}
+std::string U32(u32 v) { return KvnU32(v); }
 
 // "KVN", the version and the letters given, then binary class id, [header block size 0], N and
 // no references; the body follows.

@@ -1,6 +1,7 @@
 #include "KvnTestSupport.h"
 
 #include "system/SystemArchiveKvn.h"
+#include "system/SystemFid.h"
 #include "utilities/ClassicArchive.h"
 #include "utilities/ClassicBuffer.h"
 
@@ -13,6 +14,7 @@
 MW_DEFINE_CLASS(CKvnTestNode, kMwFactory, nullptr);
 MW_DEFINE_CLASS(CKvnTestProxy, kMwFactory, nullptr);
 MW_DEFINE_CLASS(CKvnTestNoFactory, kMwNoFactory, nullptr);
+MW_DEFINE_CLASS(CKvnTestFidHolder, kMwFactory, nullptr);
 
 void RegisterKvnTestClasses()
 {
@@ -20,6 +22,7 @@ void RegisterKvnTestClasses()
         &CKvnTestNode::s_ClassInfo,
         &CKvnTestProxy::s_ClassInfo,
         &CKvnTestNoFactory::s_ClassInfo,
+        &CKvnTestFidHolder::s_ClassInfo,
     };
     MwRegisterClasses(s_Records);
 }
@@ -90,6 +93,36 @@ void CKvnTestNode::ArchiveChunk(CClassicArchive& archive, u32 chunkId)
     }
 }
 
+CKvnTestFidHolder::~CKvnTestFidHolder()
+{
+    Hold(nullptr);
+}
+
+void CKvnTestFidHolder::Hold(CSystemFid* fid)
+{
+    if (fid)
+        fid->AddRef();
+    CSystemFid* old = m_Held;
+    m_Held = fid;
+    if (old)
+        old->Release();
+}
+
+u32 CKvnTestFidHolder::GetChunkFlags(u32 chunkId) const
+{
+    return chunkId == kKvnTestClassId_FidHolder ? 0x03 : CMwNod::GetChunkFlags(chunkId);
+}
+
+void CKvnTestFidHolder::ArchiveChunk(CClassicArchive& archive, u32 chunkId)
+{
+    if (chunkId != kKvnTestClassId_FidHolder)
+        return CMwNod::ArchiveChunk(archive, chunkId);
+    CSystemFid* fid = m_Held;
+    archive.ArchiveFidPtr(&fid);
+    if (!archive.m_IsWriting)
+        Hold(fid);
+}
+
 CMwNod* CKvnTestProxy::Archive(CClassicArchive& archive)
 {
     CMwNod::Archive(archive);
@@ -152,4 +185,38 @@ CMwNod* KvnReadImage(const std::string& bytes, CSystemArchiveKvn* given)
         return nullptr;
     }
     return main;
+}
+
+CKvnTestTree::CKvnTestTree()
+{
+    CKvnTestNode& root = *m_Root.Node();
+    root.SetIdName("Main");
+    root.m_Value = 7;
+    root.m_Name = u"root";
+    root.m_Real = 0.5f;
+    root.m_Tag = 5;
+    m_Leaf->m_Value = 1;
+    m_Leaf->m_Name = u"leaf";
+    root.SetChild(root.m_First, m_Leaf);
+    root.SetChild(root.m_Second, m_Leaf);
+}
+
+void ExpectKvnTree(CMwNod* read, u32 tag)
+{
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->GetClassId(), kKvnTestClassId_Node);
+    CKvnTestNode& root = *static_cast<CKvnTestNode*>(read);
+    EXPECT_STREQ(root.m_Id.GetNameChars(), "Main");
+    EXPECT_EQ(root.m_Value, 7u);
+    EXPECT_EQ(std::u16string(root.m_Name.Text(), root.m_Name.Length()), u"root");
+    EXPECT_EQ(root.m_Real, 0.5f);
+    EXPECT_EQ(root.m_Tag, tag);
+    ASSERT_NE(root.m_First, nullptr);
+    EXPECT_EQ(root.m_First, root.m_Second) << "an object met twice is read as one";
+    EXPECT_EQ(root.m_First->GetRefCount(), 2u) << "held by its two pointers only";
+    CKvnTestNode& leaf = *static_cast<CKvnTestNode*>(root.m_First);
+    EXPECT_EQ(leaf.m_Value, 1u);
+    EXPECT_TRUE(leaf.m_Id.IsUnassigned());
+    EXPECT_EQ(leaf.m_First, nullptr) << "a null pointer stays null";
+    EXPECT_EQ(leaf.m_Second, nullptr);
 }

@@ -16,6 +16,7 @@ class CSystemArchiveKvn;
 constexpr u32 kKvnTestClassId_Node = 0x31001000;
 constexpr u32 kKvnTestClassId_Proxy = 0x31002000;
 constexpr u32 kKvnTestClassId_NoFactory = 0x31003000;
+constexpr u32 kKvnTestClassId_FidHolder = 0x31004000;
 
 // Chunks: 0x31001000 (flags 3) identifier, value, name; 0x31001001 (0x13, framed) a real;
 // 0x31001002 (3) two object pointers; 0x31001003 (0x06: only under the 'E' selector) a tag.
@@ -55,6 +56,19 @@ class CKvnTestNoFactory : public CMwNod
     MW_DECLARE_CLASS(CKvnTestNoFactory, CMwNod, kKvnTestClassId_NoFactory)
 };
 
+// Chunk 0x31004000 (flags 3): a fid pointer, referenced.
+class CKvnTestFidHolder : public CMwNod
+{
+    MW_DECLARE_CLASS(CKvnTestFidHolder, CMwNod, kKvnTestClassId_FidHolder)
+    ~CKvnTestFidHolder() override;
+    CSystemFid* m_Held = nullptr;
+    void Hold(CSystemFid* fid);
+    u32 GetChunkCount() const override { return 2; }
+    u32 GetChunkId(u32 index) const override { return index ? kKvnTestClassId_FidHolder : kMwChunkId_CMwNod; }
+    u32 GetChunkFlags(u32 chunkId) const override;
+    void ArchiveChunk(CClassicArchive& archive, u32 chunkId) override;
+};
+
 void RegisterKvnTestClasses();
 
 // The main flush's text since the last call, cleared.
@@ -64,6 +78,13 @@ inline std::string TakeKvnLog()
     std::string seen(text.Text(), text.Length());
     CClassicLog::ClearPrimaryText();
     return seen;
+}
+
+// A u32 as its 4 little-endian bytes.
+inline std::string KvnU32(u32 v)
+{
+    const char bytes[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    return std::string(bytes, 4);
 }
 
 // Bytes from hexadecimal pairs; blanks and line breaks are ignored.
@@ -109,3 +130,15 @@ std::string KvnWriteImage(CMwNod* main, u32 flags);
 // The reading steps in the order a load runs them, through the given archive or a fresh one:
 // the main object with a reference for the caller, or null when a step fails.
 CMwNod* KvnReadImage(const std::string& bytes, CSystemArchiveKvn* archive = nullptr);
+
+// Main "root" (name Main, value 7, real 0.5, tag 5) whose two pointers are the same leaf
+// (value 1, name "leaf"): the tree of the fixtures Tree.Binary.Kvn and Tree.Text.Kvn.
+struct CKvnTestTree
+{
+    CKvnNodRef m_Root{new CKvnTestNode};
+    CKvnTestNode* m_Leaf = new CKvnTestNode;
+    CKvnTestTree();
+};
+
+// read is such a tree, with the tag given.
+void ExpectKvnTree(CMwNod* read, u32 tag = 5);
