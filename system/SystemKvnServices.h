@@ -67,8 +67,6 @@ private:
     static inline CSystemKvnServices* s_Current = nullptr;
 
     CSystemFidFactory& m_Factory;
-    CClassicStringInt m_DrivePath;        // the local drive's name + '\', once made
-    bool m_HasDrive = false;
     CSystemFids* m_MemoryFids;            // referenced
     CSystemFid* m_WellKnown[kWellKnownCount] = {}; // referenced
     bool m_WellKnownBuilt = false;

@@ -279,4 +279,10 @@ TEST_F(KvnFiles, a_fid_learns_its_main_class_id_from_the_header_alone)
     EXPECT_EQ(large->GetHeaderBlockSize(), blockSize);
     EXPECT_EQ(plain->GetMainClassId(), kSystemUnknownClassId);
     EXPECT_EQ(TakeKvnLog(), "");
+
+    // Not a Kvn file at all: the load fails naming it.
+    sys_test::WriteText(Native("Junk.Test.Kvn"), "PNG....");
+    CKvnNodRef junk;
+    EXPECT_EQ(Load(u"Junk.Test.Kvn", junk), 0u);
+    EXPECT_EQ(TakeKvnLog(), "Wrong .Kvn format : " + Narrow(u"Junk.Test.Kvn") + "\r\n");
 }

@@ -1,5 +1,5 @@
-// The Kvn format over memory images: byte-exact files of a test tree, round trips under every
-// save flag, old versions, and hostile headers, tables and bodies.
+// The Kvn format over memory images: byte-exact files of a test tree in both encodings and round
+// trips under every save flag, the compressed body expanding to the plain one.
 #include "KvnTestSupport.h"
 
 #include "system/SystemArchiveKvn.h"
