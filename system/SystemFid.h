@@ -220,8 +220,6 @@ class CSystemFidFile : public CSystemFid
 private:
     friend struct CSystemFidFileMembers;
     friend class CSystemFids;             // placement edits the name
-    friend class CSystemFidsFolder;
-    friend class CSystemFidsDrive;
 
     CClassicStringInt m_FileName;
     u32 m_WellKnownIndex = 0;

@@ -42,7 +42,6 @@ CSystemFidFactory::CSystemFidFactory(const CClassicStringIntView& rootPath, cons
 
 CSystemFidFactory::~CSystemFidFactory()
 {
-    // The trees first, while their new-folder calls could still find this factory.
     m_RootFolder = m_ResourceFolder = nullptr;
     ReleaseTree(m_LocalDrive);
     ReleaseTree(m_ResourceDrive);

@@ -1,5 +1,10 @@
+// The numbering map, and the tree operations of the Kvn reference tables that use it (the
+// CSystemFids members declared under "numbering map" and ArchiveTree).
 #include "system/SystemFidMap.h"
 
+#include "objectmodel/MwChunk.h"
+#include "system/SystemFidFactory.h"
+#include "system/SystemFids.h"
 #include "utilities/ClassicHash.h"
 
 #include <cstdlib>
@@ -136,4 +141,218 @@ void SystemFidMapForget(const CMwNod* key)
 {
     if (s_Map && s_Map->GetCount())
         s_Map->Set(key, 0);
+}
+
+/*
+================
+Tree operations of the Kvn reference tables
+================
+*/
+
+void CSystemFids::MarkChain(CSystemFidMap& map)
+{
+    for (CSystemFids* node = this; node && !map.Get(node); node = node->m_Parent)
+        map.Set(node, 1);
+}
+
+void CSystemFids::CountChain(CSystemFidMap& map)
+{
+    for (CSystemFids* node = this; node; node = node->m_Parent)
+        map.Increment(node);
+}
+
+CSystemFids* CSystemFids::CopyMarked(const CSystemFidMap& marks, CSystemFidMap& links) const
+{
+    CSystemFids* copy = NewNode();
+    copy->CopyNameFrom(this);
+    links.Set(this, reinterpret_cast<uintptr_t>(copy));
+    links.Set(copy, reinterpret_cast<uintptr_t>(this));
+    for (u32 i = 0; i < m_Trees.m_Count; ++i)
+        if (marks.Get(m_Trees[i]))
+            copy->AddTree(m_Trees[i]->CopyMarked(marks, links));
+    return copy;
+}
+
+u32 CSystemFids::CountFolders() const
+{
+    u32 count = 1;
+    for (u32 i = 0; i < m_Trees.m_Count; ++i)
+        if (m_Trees[i]->IsDiskFolder())
+            count += m_Trees[i]->CountFolders();
+    return count;
+}
+
+u32 CSystemFids::NumberTree(CSystemFidMap& numbers, u32 first, CFastArray<CSystemFids*>* table)
+{
+    const u32 count = CountFolders();
+    if (table && table->GetCount() < first + count)
+        table->SetCount(first + count);
+    u32 next = first;
+    NumberAt(numbers, next, table);
+    return count;
+}
+
+void CSystemFids::NumberAt(CSystemFidMap& numbers, u32& next, CFastArray<CSystemFids*>* table)
+{
+    numbers.Set(this, next); // the start folder's 0 is no entry, and reads back as 0
+    if (table)
+        (*table)[next] = this;
+    ++next;
+    for (u32 i = 0; i < m_Trees.m_Count; ++i)
+        if (m_Trees[i]->IsDiskFolder())
+            m_Trees[i]->NumberAt(numbers, next, table);
+}
+
+void CSystemFids::MapToSelf(CSystemFidMap& targets)
+{
+    targets.Set(this, reinterpret_cast<uintptr_t>(this));
+    for (u32 i = 0; i < m_Trees.m_Count; ++i)
+        m_Trees[i]->MapToSelf(targets);
+}
+
+void CSystemFids::MergeInto(CSystemFids* target, CSystemFidMap* targets)
+{
+    if (!target || target == this)
+        return;
+    if (targets)
+        targets->Set(this, reinterpret_cast<uintptr_t>(target));
+    CFastBuffer<CSystemFids*> subs; // moving takes them out of this list
+    for (u32 i = 0; i < m_Trees.m_Count; ++i)
+        subs.Add(m_Trees[i]);
+    for (u32 i = 0; i < subs.m_Count; ++i)
+    {
+        CSystemFids* sub = subs[i];
+        CSystemFids* existing = nullptr;
+        for (u32 j = 0; j < target->m_Trees.m_Count && !existing; ++j)
+            if (sub->IsSameNode(target->m_Trees[j]))
+                existing = target->m_Trees[j];
+        if (existing)
+            sub->MergeInto(existing, targets);
+        else
+        {
+            target->AddTree(sub);
+            if (targets)
+                sub->MapToSelf(*targets);
+        }
+    }
+}
+
+u32 CSystemFids::CountLevelsUpTo(const CSystemFids* ancestor) const
+{
+    u32 levels = 0;
+    for (const CSystemFids* node = this; node; node = node->m_Parent, ++levels)
+        if (node == ancestor)
+            return levels;
+    return 0xFFFFFFFF;
+}
+
+CSystemFids* CSystemFids::StepUp(u32 levels)
+{
+    CSystemFids* node = this;
+    while (node && levels--)
+        node = node->m_Parent;
+    return node;
+}
+
+void CSystemFids::RemoveUnder(CSystemFids* node)
+{
+    if (!node)
+        return;
+    SystemFidMapForget(node);
+    for (u32 i = 0; i < node->m_Leaves.m_Count; ++i)
+        SystemFidMapForget(node->m_Leaves[i]);
+    for (u32 i = 0; i < node->m_Trees.m_Count; ++i)
+        RemoveUnder(node->m_Trees[i]);
+}
+
+/*
+================
+ArchiveTree
+================
+*/
+
+namespace
+{
+
+constexpr u32 kMinBinaryRecord = 8;       // name length, at least one unit's byte, count (4 + 1 + 4 > 8)
+constexpr u32 kMinTextRecord = 2;         // two lines, one byte each at the least
+
+// The record count of a level, bounded by what the stream still holds.
+u32 ReadRecordCount(CClassicArchive& archive)
+{
+    CClassicBuffer& stream = *archive.GetStream();
+    const u32 before = stream.GetPosition();
+    u32 count = 0;
+    archive.ReadU32s(&count);
+    if (!stream.IsSeekable())
+        return count;
+    const u32 after = stream.GetPosition();
+    if (after == before)
+        MwFailLoad(archive, "the folder records end early");
+    const u32 left = after <= stream.GetSize() ? stream.GetSize() - after : 0;
+    if (count > left / (archive.m_IsText ? kMinTextRecord : kMinBinaryRecord))
+        MwFailLoad(archive, "more folder records than the stream holds");
+    return count;
+}
+
+} // namespace
+
+void CSystemFids::ArchiveTree(CClassicArchive& archive, CSystemFidFactory* factory)
+{
+    ArchiveOwnName(archive);
+    ArchiveSubFoldersAt(archive, factory, 0);
+}
+
+void CSystemFids::ArchiveSubFolders(CClassicArchive& archive, CSystemFidFactory* factory)
+{
+    ArchiveSubFoldersAt(archive, factory, 0);
+}
+
+void CSystemFids::ArchiveOwnName(CClassicArchive&)
+{
+}
+
+void CSystemFids::ArchiveSubFoldersAt(CClassicArchive& archive, CSystemFidFactory* factory, u32 depth)
+{
+    if (archive.m_IsWriting)
+    {
+        u32 count = 0;
+        for (u32 i = 0; i < m_Trees.m_Count; ++i)
+            count += m_Trees[i]->IsDiskFolder() ? 1 : 0;
+        archive.WriteU32s(&count);
+        for (u32 i = 0; i < m_Trees.m_Count; ++i)
+            if (m_Trees[i]->IsDiskFolder())
+            {
+                m_Trees[i]->ArchiveOwnName(archive);
+                m_Trees[i]->ArchiveSubFoldersAt(archive, factory, depth + 1);
+            }
+        return;
+    }
+    if (depth >= kMaxArchivedDepth)
+        MwFailLoad(archive, "folder records nest too deep");
+    const u32 count = ReadRecordCount(archive);
+    for (u32 i = 0; i < count; ++i)
+    {
+        CSystemFids* folder = factory ? factory->NewFolder() : new CSystemFidsFolder;
+        folder->AddRef(); // released when a failed read unwinds
+        try
+        {
+            folder->ArchiveOwnName(archive);
+            folder->ArchiveSubFoldersAt(archive, factory, depth + 1);
+        }
+        catch (...)
+        {
+            folder->Release();
+            throw;
+        }
+        AddTree(folder);
+        folder->Release();
+    }
+}
+
+void CSystemFidsFolder::ArchiveOwnName(CClassicArchive& archive)
+{
+    archive.ArchiveStringsInt(&m_DirName);
+    if (!archive.m_IsWriting && !IsSafeFidName(m_DirName))
+        MwFailLoad(archive, "a folder record's name is not a plain name");
 }

@@ -371,7 +371,8 @@ bool CSystemFids::PlaceFidBelow(CSystemFid* fid, bool add)
 
 bool CSystemFids::ClaimFid(CSystemFid* fid)
 {
-    fid->m_Folder = this;
+    if (!fid->m_Listed) // a listed fid keeps the folder that lists it
+        fid->m_Folder = this;
     return true;
 }
 
@@ -875,18 +876,28 @@ bool TakePrefixComponent(CClassicStringInt& name, const CClassicStringInt& prefi
     return true;
 }
 
+void CopyNodeName(CClassicStringInt& to, const CSystemFids* node)
+{
+    if (const CClassicStringInt* name = node ? node->GetNamePtr() : nullptr)
+        to = *name;
+}
+
 } // namespace
+
+bool CSystemFids::ClaimByName(CSystemFid* fid, const CClassicStringInt& name)
+{
+    CSystemFidFile* file = fid->AsFile();
+    return file && TakePrefixComponent(file->m_FileName, name);
+}
 
 bool CSystemFidsFolder::ClaimFid(CSystemFid* fid)
 {
-    CSystemFidFile* file = fid->AsFile();
-    return file && TakePrefixComponent(file->m_FileName, m_DirName);
+    return ClaimByName(fid, m_DirName);
 }
 
 void CSystemFidsFolder::CopyNameFrom(const CSystemFids* node)
 {
-    if (const CClassicStringInt* name = node ? node->GetNamePtr() : nullptr)
-        m_DirName = *name;
+    CopyNodeName(m_DirName, node);
 }
 
 bool CSystemFidsFolder::GetName(CClassicStringInt& out) const
@@ -1057,14 +1068,12 @@ bool CSystemFidsDrive::PlaceFidBelow(CSystemFid* fid, bool add)
 
 bool CSystemFidsDrive::ClaimFid(CSystemFid* fid)
 {
-    CSystemFidFile* file = fid->AsFile();
-    return file && TakePrefixComponent(file->m_FileName, m_Name);
+    return ClaimByName(fid, m_Name);
 }
 
 void CSystemFidsDrive::CopyNameFrom(const CSystemFids* node)
 {
-    if (const CClassicStringInt* name = node ? node->GetNamePtr() : nullptr)
-        m_Name = *name;
+    CopyNodeName(m_Name, node);
 }
 
 bool CSystemFidsDrive::GetName(CClassicStringInt& out) const

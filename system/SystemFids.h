@@ -19,11 +19,14 @@
 // names from files, scripts and settings never leave their root.
 //
 // What the Kvn archive calls: GetFullPath, GetParent, IsInside, FindFid, FindOrAddFid, PlaceFid
-// (a full path, from a drive) or PlaceFidBelow (a plain name, into a folder), AddLeaf/RemoveLeaf.
+// (a full path, from a drive) or PlaceFidBelow (a plain name, into a folder), AddLeaf/RemoveLeaf,
+// the numbering map operations (MarkChain, CountChain, CopyMarked, SortTrees, NumberTree,
+// MergeInto, CountLevelsUpTo, StepUp, RemoveUnder) and ArchiveSubFolders for its folder records.
 #pragma once
 
 #include "objectmodel/MwNod.h"
 #include "system/SystemFid.h"
+#include "system/SystemFidMap.h"
 #include "utilities/ClassicArray.h"
 
 class CMwCmdFastCall;
@@ -53,10 +56,16 @@ class CSystemFids : public CMwNod
     virtual bool IsDiskFolder() const;    // false
     virtual CSystemFids* NewNode() const; // a new node of the kind that copies this one (count 0)
     virtual bool IsSameNode(const CSystemFids* node) const; // true
+    // Writing: u32 count of sub-folders (the disk-folder kind only), then each one's ArchiveTree.
+    // Reading: u32 count, then for each a new folder of factory (a plain one without factory),
+    // its ArchiveTree, added. A folder puts its DirName first. Reading outside data fails the
+    // load (MwFailLoad): a count beyond what the stream holds, nesting deeper than
+    // kMaxArchivedDepth, a name that is not IsSafeFidName.
+    virtual void ArchiveTree(CClassicArchive& archive, CSystemFidFactory* factory);
     // Completes PlaceFid once no sub-folder claimed the fid. Here the fid is placed in its
     // folder when that is another node, else here.
     virtual bool PlaceFidBelow(CSystemFid* fid, bool add);
-    virtual bool ClaimFid(CSystemFid* fid); // becomes the fid's folder: true
+    virtual bool ClaimFid(CSystemFid* fid); // becomes the fid's folder (unless another lists it): true
     virtual void CopyNameFrom(const CSystemFids* node); // nothing
     virtual bool GetName(CClassicStringInt& out) const;  // false
     virtual const CClassicStringInt* GetNamePtr() const; // null
@@ -77,6 +86,7 @@ class CSystemFids : public CMwNod
     virtual void UpdateInfo(bool skipFiles, bool recursive);
 
     CSystemFids* GetTopNode();            // the topmost ancestor (this node when it has none)
+    u32 CountFolders() const;             // this node and the disk folders below it
     CSystemFids* GetParent() const { return m_Parent; }
     bool IsInside(const CSystemFids* ancestor) const; // ancestor is this node or above it
     bool IsInUse() const { return m_InUse; }
@@ -131,6 +141,36 @@ class CSystemFids : public CMwNod
     // path has no file name.
     bool PlaceFid(CSystemFid* fid, bool add);
 
+    // The numbering map of the Kvn reference tables (SystemFidMap.h). Marks and numbers live
+    // in the map given, the process-wide one by default.
+    // This node and its ancestors get 1, up to the first one already marked (non-zero).
+    void MarkChain(CSystemFidMap& map = SystemFidMap());
+    // This node's and every ancestor's number increased by one.
+    void CountChain(CSystemFidMap& map = SystemFidMap());
+    // A copy of this node (NewNode, CopyNameFrom) and, recursively, of its sub-folders marked
+    // in marks (in their order); links maps each source node to its copy and each copy back to
+    // its source. The copy has count 0.
+    CSystemFids* CopyMarked(const CSystemFidMap& marks, CSystemFidMap& links) const;
+    // Numbers this node first, then its sub-folders (the disk-folder kind, as ArchiveTree writes
+    // them) in pre-order: the node gets first, the nodes below first + 1 on. table, when given,
+    // grows so that (*table)[n] is the node of number n. The count of nodes numbered comes back.
+    u32 NumberTree(CSystemFidMap& numbers, u32 first, CFastArray<CSystemFids*>* table);
+    // Merges this (read) node's sub-folders into target: one that IsSameNode matches an existing
+    // sub-folder of target merges into it, any other moves there. targets (when given) maps this
+    // node and every node below it to the node of target's tree that stands for it.
+    void MergeInto(CSystemFids* target, CSystemFidMap* targets);
+    // Parent steps from this node up to ancestor, or 0xFFFFFFFF when ancestor is not above.
+    u32 CountLevelsUpTo(const CSystemFids* ancestor) const;
+    CSystemFids* StepUp(u32 levels);      // null when there are not that many levels
+    // Removes the entries of this node and of every node and fid below it from the
+    // process-wide map.
+    static void RemoveUnder(CSystemFids* node);
+
+    // The sub-folder records of ArchiveTree without this node's own name: the Kvn table's form
+    // for its start folder.
+    void ArchiveSubFolders(CClassicArchive& archive, CSystemFidFactory* factory);
+    static constexpr u32 kMaxArchivedDepth = 256;
+
 protected:
     friend struct CSystemFidsMembers;
     friend class CSystemFid;
@@ -142,11 +182,16 @@ protected:
     CSystemFidFile* FindLeafNamed(const CClassicStringIntView& name) const;
     bool PlaceClaimed(CSystemFid* fid, bool add); // offers the fid to the sub-folders, then below
     bool PlaceByName(CSystemFid* fid, bool add); // the folder's and the drive's PlaceFidBelow
+    static bool ClaimByName(CSystemFid* fid, const CClassicStringInt& name); // their ClaimFid
     void PlaceHere(CSystemFid* fid, bool add);
     void RescanAt(CClassicStringInt& path, bool recursive); // path: this node's full path
     void MergeLeaves(CFastBuffer<CClassicStringInt>& names);
     void MergeTrees(CFastBuffer<CClassicStringInt>& names);
     void UpdateLeaves(bool skipFiles, bool recursive);
+    void ArchiveSubFoldersAt(CClassicArchive& archive, CSystemFidFactory* factory, u32 depth);
+    void NumberAt(CSystemFidMap& numbers, u32& next, CFastArray<CSystemFids*>* table);
+    void MapToSelf(CSystemFidMap& targets);
+    virtual void ArchiveOwnName(CClassicArchive& archive); // nothing here; a folder's DirName
     void UnlinkTree(CSystemFids* node);   // parent cleared, hook; the caller releases
     void UnlinkLeaf(CSystemFid* fid);     // folder cleared; the caller releases
 
@@ -203,6 +248,7 @@ class CSystemFidsFolder : public CSystemFids
 
 protected:
     void OnTreeRemoved(CSystemFids* node) override;
+    void ArchiveOwnName(CClassicArchive& archive) override; // DirName; refused unless a plain name
 
 private:
     friend struct CSystemFidsFolderMembers;

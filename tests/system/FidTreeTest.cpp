@@ -20,6 +20,17 @@ TEST_F(FidTree, the_root_folder_is_gamedata_of_the_working_folder)
     EXPECT_EQ(FullPath(m_Factory->GetResourceFolder()), m_Scratch.m_Engine + u"Resource\\");
     EXPECT_NE(m_Factory->GetResourceDrive(), m_Factory->GetLocalDrive());
     EXPECT_EQ(m_Factory->GetRootFolder(), m_Root); // made once
+
+    u32 added = 0;
+    CSystemFids* replays = m_Root->FindOrAddFolderPath(u"Tracks\\Replays", added, false);
+    CClassicStringInt path(u"stale");
+    EXPECT_TRUE(replays->GetPathFrom(path, m_Root));
+    EXPECT_EQ(W(path), u"Tracks\\Replays\\");
+    EXPECT_TRUE(replays->GetPathFrom(path, m_Factory->GetLocalDrive()));
+    EXPECT_EQ(W(path), RootPath().substr(1) + u"Tracks\\Replays\\");
+    EXPECT_FALSE(m_Root->GetPathFrom(path, replays)); // not an ancestor
+    EXPECT_TRUE(replays->IsInside(m_Root));
+    EXPECT_FALSE(m_Root->IsInside(replays));
 }
 
 TEST_F(FidTree, find_fid_with_add_adds_what_exists_on_disk_and_nothing_when_the_file_is_missing)
