@@ -7,9 +7,7 @@
 #include "system/SystemKvnServices.h"
 #include "utilities/ClassicLog.h"
 
-#include <algorithm>
 #include <cstring>
-#include <map>
 #include <vector>
 
 namespace
@@ -40,16 +38,6 @@ void FullName(const CSystemFid* fid, CClassicString& narrow)
     CClassicStringInt path;
     fid->GetFullFileName(path);
     path.ToNarrow(narrow);
-}
-
-// A node's chain from the top of its tree down to it.
-std::vector<CSystemFids*> ChainOf(CSystemFids* node)
-{
-    std::vector<CSystemFids*> chain;
-    for (; node; node = node->GetParent())
-        chain.push_back(node);
-    std::reverse(chain.begin(), chain.end());
-    return chain;
 }
 
 // One main-flush line: before, the text, after.
@@ -84,6 +72,7 @@ CSystemArchiveKvn::~CSystemArchiveKvn()
     ReturnPooledBuffer(&m_Body);
     if (m_TempFolder)
         m_TempFolder->Release();
+    SetFolderTree(nullptr);
     SetFid(nullptr);
 }
 
@@ -93,6 +82,19 @@ bool CSystemArchiveKvn::GetFileName(CClassicStringInt& out) const
         return false;
     m_Fid->GetFullFileName(out);
     return true;
+}
+
+void CSystemArchiveKvn::SetFolderTree(CSystemFids* tree)
+{
+    if (tree)
+        tree->AddRef();
+    CSystemFids* old = m_FolderTree;
+    m_FolderTree = tree;
+    if (old)
+    {
+        old->ClearTree();
+        old->Release();
+    }
 }
 
 void CSystemArchiveKvn::SetFid(CSystemFid* fid)
@@ -378,44 +380,6 @@ Reference table
 ================
 */
 
-void CSystemArchiveKvn::ReadFolderRecords()
-{
-    // Read without recursion: a stack of {folder number, sub-folders still to read}.
-    struct CLevel
-    {
-        u32 m_Number;
-        u32 m_Left;
-    };
-    std::vector<CLevel> levels;
-    const u32 top = ReadEncU32();
-    CheckCount(top, 8, "more folder records than the file holds");
-    levels.push_back({0, top});
-    while (!levels.empty())
-    {
-        if (levels.back().m_Left == 0)
-        {
-            levels.pop_back();
-            continue;
-        }
-        --levels.back().m_Left;
-        CFolderRecord record;
-        record.m_Parent = levels.back().m_Number;
-        record.m_SubCount = 0;
-        ReadStringsInt(&record.m_Name);
-        if (!IsSafeFidName(record.m_Name))
-            Fail("a folder record has no usable name");
-        const u32 subCount = record.m_SubCount = ReadEncU32();
-        CheckCount(subCount, 8, "more folder records than the file holds");
-        m_FolderRecords.Add(record);
-        if (subCount)
-        {
-            if (levels.size() >= kKvnMaxFolderDepth)
-                Fail("folder records nest too deep");
-            levels.push_back({m_FolderRecords.m_Count, subCount});
-        }
-    }
-}
-
 void CSystemArchiveKvn::ReadRefRecord(CRefRecord& record)
 {
     record.m_Kind = ReadEncU32();
@@ -448,7 +412,7 @@ void CSystemArchiveKvn::ReadRefRecord(CRefRecord& record)
     if (!(record.m_Kind & 4))
     {
         record.m_FolderIndex = ReadEncU32();
-        if (record.m_FolderIndex > m_FolderRecords.m_Count)
+        if (record.m_FolderIndex >= m_Folders.m_Count)
             Fail("a reference names a folder beyond the folder records");
     }
 }
@@ -459,15 +423,20 @@ bool CSystemArchiveKvn::ReadRefs()
     {
         ReleaseRefs();
         m_RefRecords.Free();
-        m_FolderRecords.Free();
         m_Folders.Clear();
+        SetFolderTree(nullptr);
         m_LevelsUp = 0;
         const u32 n = ReadEncU32();
         if (n == 0)
             return true;
         CheckCount(n, 12, "more references than the file holds");
         m_LevelsUp = ReadEncU32();
-        ReadFolderRecords();
+        // The folder records become a tree of their own, numbered in pre-order (its top 0), which
+        // joins the live tree below the start folder once that is known.
+        SetFolderTree(new CSystemFids);
+        m_FolderTree->ArchiveSubFolders(*this, CSystemFidFactory::GetCurrent());
+        CSystemFidMap numbers;
+        m_FolderTree->NumberTree(numbers, 0, &m_Folders);
         for (u32 i = 0; i < n; ++i)
         {
             CRefRecord record;
@@ -552,17 +521,11 @@ void CSystemArchiveKvn::ResolveRefs()
     if (!start)
         start = own;
 
-    m_Folders.SetCount(1 + m_FolderRecords.m_Count);
-    m_Folders[0] = start;
-    for (u32 i = 0; i < m_FolderRecords.m_Count; ++i)
-    {
-        const CFolderRecord& record = m_FolderRecords[i];
-        u32 added = 0;
-        CSystemFids* folder = m_Folders[record.m_Parent]->FindOrAddSubFolder(record.m_Name, added, false);
-        if (!folder)
-            Fail("a folder record cannot join the file-id tree");
-        m_Folders[i + 1] = folder;
-    }
+    CSystemFidMap targets;
+    m_FolderTree->MergeInto(start, &targets);
+    for (u32 i = 0; i < m_Folders.m_Count; ++i)
+        m_Folders[i] = reinterpret_cast<CSystemFids*>(targets.Get(m_Folders[i]));
+    SetFolderTree(nullptr); // what merged into existing folders goes with it
     for (u32 i = 0; i < m_RefRecords.m_Count; ++i)
         ResolveRef(m_RefRecords[i]);
 }
@@ -630,13 +593,14 @@ void CSystemArchiveKvn::ResolveRef(const CRefRecord& record)
     m_Refs.Add(CRefEntry{fid, nod, record.m_NodIndex, record.m_FolderIndex, record.m_FidOnly});
 }
 
-// Refuses references across the resource root, then finds the start folder (the deepest folder
-// common to the archive's folder and every referenced one), numbers the folders on the way to
-// them in pre-order (sub-folders sorted by name, case ignored) and gives each reference its
-// folder's number.
+// Refuses references across the resource root, then copies the folders on the paths from the
+// archive's folder and every referenced one up to the top of the tree, sorted by name; the start
+// folder is the deepest folder common to all those paths, and the references' folders are
+// numbered in pre-order below it.
 bool CSystemArchiveKvn::CheckRefs()
 {
-    m_FolderRecords.Free();
+    SetFolderTree(nullptr);
+    m_StartFolder = nullptr;
     m_LevelsUp = 0;
     if (!m_Refs.m_Count)
         return true;
@@ -645,8 +609,10 @@ bool CSystemArchiveKvn::CheckRefs()
     CSystemFids* resource = services ? services->GetResourceFolder() : nullptr;
     const bool ownInResource = resource && own->IsInside(resource);
 
-    std::vector<std::vector<CSystemFids*>> chains{ChainOf(own)};
-    std::vector<size_t> chainOfRef(m_Refs.m_Count, 0);
+    CSystemFidMap marks, counts, links;
+    own->MarkChain(marks);
+    own->CountChain(counts);
+    uintptr_t paths = 1;
     for (u32 i = 0; i < m_Refs.m_Count; ++i)
     {
         const CSystemFid* fid = m_Refs[i].m_Fid;
@@ -666,73 +632,49 @@ bool CSystemArchiveKvn::CheckRefs()
         }
         if (fid->GetKind() & kSystemFidKindWellKnown)
             continue; // named by its index
-        if (!folder)
+        if (!folder || folder->GetTopNode() != own->GetTopNode())
         {
-            LogLine("Kvn not saved: the referenced file < ", path, " > lies outside the file-id tree");
+            LogLine("Kvn not saved: the referenced file < ", path, " > lies outside the archive's file-id tree");
             return false;
         }
-        chainOfRef[i] = chains.size();
-        chains.push_back(ChainOf(folder));
+        folder->MarkChain(marks);
+        folder->CountChain(counts);
+        ++paths;
     }
 
-    size_t common = 0;
-    for (bool same = true; same; common += same)
+    SetFolderTree(own->GetTopNode()->CopyMarked(marks, links));
+    m_FolderTree->SortTrees(true);
+    const auto source = [&](const CSystemFids* copy) { return reinterpret_cast<CSystemFids*>(links.Get(copy)); };
+    m_StartFolder = m_FolderTree;
+    for (bool deeper = true; deeper;)
     {
-        for (const std::vector<CSystemFids*>& chain : chains)
-            same = same && common < chain.size() && chain[common] == chains[0][common];
+        deeper = false;
+        for (u32 i = 0; i < m_StartFolder->GetTreeCount() && !deeper; ++i)
+            if (counts.Get(source(m_StartFolder->GetTree(i))) == paths)
+            {
+                m_StartFolder = m_StartFolder->GetTree(i);
+                deeper = true;
+            }
     }
-    if (common == 0)
+    CSystemFids* start = source(m_StartFolder);
+    m_LevelsUp = own->CountLevelsUpTo(start);
+    CSystemFidMap numbers;
+    m_StartFolder->NumberTree(numbers, 0, nullptr);
+    for (u32 i = 0; i < m_Refs.m_Count; ++i)
     {
-        ClassicLogLine.Truncate(0);
-        ClassicLogLine << "Kvn not saved: a referenced file lies on another drive\r\n";
-        CClassicLog::Get().Flush();
-        return false;
-    }
-    m_LevelsUp = u32(chains[0].size() - common);
-
-    // The folders below the start folder on the collected paths, each with its sub-folders.
-    CSystemFids* start = chains[0][common - 1];
-    std::map<CSystemFids*, std::vector<CSystemFids*>> below;
-    for (const std::vector<CSystemFids*>& chain : chains)
-    {
-        if (chain.size() - common > kKvnMaxFolderDepth)
+        CSystemFids* folder = m_Refs[i].m_Fid->GetFolder();
+        if (m_Refs[i].m_Fid->GetKind() & kSystemFidKindWellKnown)
+            continue;
+        if (folder->CountLevelsUpTo(start) > CSystemFids::kMaxArchivedDepth)
         {
             ClassicLogLine.Truncate(0);
-            ClassicLogLine << "Kvn not saved: a referenced file lies more than " << kKvnMaxFolderDepth << " folders deep\r\n";
+            ClassicLogLine << "Kvn not saved: a referenced file lies more than " << CSystemFids::kMaxArchivedDepth
+                           << " folders below the others\r\n";
             CClassicLog::Get().Flush();
             return false;
         }
-        for (size_t d = common; d < chain.size(); ++d)
-        {
-            std::vector<CSystemFids*>& subs = below[chain[d - 1]];
-            if (std::find(subs.begin(), subs.end(), chain[d]) == subs.end())
-                subs.push_back(chain[d]);
-            if (!chain[d]->GetNamePtr())
-                return false; // a plain node has no name to write
-        }
+        m_Refs[i].m_FolderIndex = u32(numbers.Get(reinterpret_cast<CSystemFids*>(links.Get(folder))));
     }
-    std::map<CSystemFids*, u32> number{{start, 0}};
-    std::vector<std::pair<CSystemFids*, u32>> pending{{start, 0}}; // folder, its number
-    while (!pending.empty())
-    {
-        const auto [node, parent] = pending.back();
-        pending.pop_back();
-        if (node != start)
-        {
-            const u32 n = m_FolderRecords.m_Count + 1;
-            number[node] = n;
-            m_FolderRecords.Add(CFolderRecord{*node->GetNamePtr(), parent, u32(below[node].size())});
-        }
-        std::vector<CSystemFids*>& subs = below[node];
-        std::stable_sort(subs.begin(), subs.end(), [](const CSystemFids* a, const CSystemFids* b) {
-            return a->GetNamePtr()->CompareNoCase(*b->GetNamePtr()) < 0;
-        });
-        const u32 mine = number[node];
-        for (auto sub = subs.rbegin(); sub != subs.rend(); ++sub) // the first sorted comes out first
-            pending.push_back({*sub, mine});
-    }
-    for (u32 i = 0; i < m_Refs.m_Count; ++i)
-        m_Refs[i].m_FolderIndex = chainOfRef[i] ? number[chains[chainOfRef[i]].back()] : 0;
     return true;
 }
 
@@ -742,15 +684,10 @@ bool CSystemArchiveKvn::WriteRefs()
     if (!m_Refs.m_Count)
         return true;
     WriteEncU32(m_LevelsUp);
-    u32 top = 0;
-    for (u32 i = 0; i < m_FolderRecords.m_Count; ++i)
-        top += m_FolderRecords[i].m_Parent == 0;
-    WriteEncU32(top);
-    for (u32 i = 0; i < m_FolderRecords.m_Count; ++i)
-    {
-        WriteStringsInt(&m_FolderRecords[i].m_Name);
-        WriteEncU32(m_FolderRecords[i].m_SubCount);
-    }
+    if (m_StartFolder)
+        m_StartFolder->ArchiveSubFolders(*this, nullptr);
+    else
+        WriteEncU32(0);
     for (u32 i = 0; i < m_Refs.m_Count; ++i)
     {
         const CRefEntry& ref = m_Refs[i];

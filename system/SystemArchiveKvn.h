@@ -101,14 +101,6 @@ public:
         u32 m_FidOnly;
         u32 m_FolderIndex;            // 0 for kind bit 2
     };
-    // A folder record in pre-order: folder i + 1 of the numbering (0 is the start folder).
-    struct CFolderRecord
-    {
-        CClassicStringInt m_Name;
-        u32 m_Parent;                 // its parent's number
-        u32 m_SubCount;               // writing: its sub-folders' records that follow
-    };
-
     CSystemArchiveKvn();
     ~CSystemArchiveKvn() override;
 
@@ -179,7 +171,6 @@ public:
     const CClassicMemoryBuffer& GetHeaderBlock() const { return m_HeaderBlock; } // without its size word
     bool HasHeaderBlock() const { return m_HasHeaderBlock; }
     u32 GetLevelsUp() const { return m_LevelsUp; }
-    const CFastBuffer<CFolderRecord>& GetFolderRecords() const { return m_FolderRecords; }
     const CFastBuffer<CRefRecord>& GetRefRecords() const { return m_RefRecords; }
     const CFastBuffer<CRefEntry>& GetRefs() const { return m_Refs; }
     const CFastBuffer<CNodEntry>& GetNods() const { return m_Nods; }
@@ -202,9 +193,9 @@ private:
     void CheckCount(u32 count, u32 binaryBytesEach, const char* what);
     u32 ReadEncU32(bool hex = false);
     void WriteEncU32(u32 value, bool hex = false);
-    void ReadFolderRecords();
     void ReadRefRecord(CRefRecord& record);
     void ResolveRefs();
+    void SetFolderTree(CSystemFids* tree);
     void ResolveRef(const CRefRecord& record);
     CSystemFids* GetArchiveFolder();
     CSystemFids* TargetFolder() const;
@@ -234,9 +225,10 @@ private:
     u32 m_NodCount = 0;                   // reading: N of the header; the table is made by ReadBody
     CFastBuffer<CRefEntry> m_Refs;
     CFastBuffer<CRefRecord> m_RefRecords;
-    CFastBuffer<CFolderRecord> m_FolderRecords;
     u32 m_LevelsUp = 0;
-    CFastArray<CSystemFids*> m_Folders;   // reading: the start folder, then the records' folders
+    CSystemFids* m_FolderTree = nullptr;  // referenced: the folder records read, or the copy to write
+    CSystemFids* m_StartFolder = nullptr; // writing: the start folder in that copy
+    CFastArray<CSystemFids*> m_Folders;   // reading: the numbered folders, then the tree's for them
     CSystemFids* m_TempFolder = nullptr;  // referenced: where a memory image lies when no tree does
     u32 m_LoadMode = kKvnLoadFull;
     u32 m_SaveFlags = 0;

@@ -103,17 +103,15 @@ TEST_F(KvnFiles, folders_are_numbered_in_sorted_pre_order_from_the_deepest_commo
     CKvnNodRef read;
     ASSERT_EQ(Load(u"alpha\\C\\x.Kvn", read, kKvnLoadFull, &archive), 1u);
     EXPECT_EQ(archive.GetLevelsUp(), 2u);
-    const auto& folders = archive.GetFolderRecords();
-    ASSERT_EQ(folders.m_Count, 5u);
-    const struct
+    // The start folder (the root), then the folders numbered below it, as the live tree has them.
+    const auto& folders = archive.GetFolders();
+    const char16_t* const expected[] = {u"", u"alpha\\", u"alpha\\C\\", u"Beta\\", u"Beta\\d\\", u"Beta\\E\\"};
+    ASSERT_EQ(folders.m_Count, 6u);
+    for (u32 i = 0; i < 6; ++i)
     {
-        const char16_t* m_Name;
-        u32 m_Parent;
-    } expected[] = {{u"alpha", 0}, {u"C", 1}, {u"Beta", 0}, {u"d", 3}, {u"E", 3}};
-    for (u32 i = 0; i < 5; ++i)
-    {
-        EXPECT_EQ(W(folders[i].m_Name), expected[i].m_Name) << i;
-        EXPECT_EQ(folders[i].m_Parent, expected[i].m_Parent) << i;
+        CClassicStringInt path;
+        folders[i]->GetFullPath(path);
+        EXPECT_EQ(W(path), W(Path(u"")) + expected[i]) << i;
     }
     const auto& refs = archive.GetRefRecords();
     ASSERT_EQ(refs.m_Count, 2u);
@@ -268,7 +266,7 @@ TEST_F(KvnFiles, hostile_reference_tables_fail_the_load)
         {KvnU32(1) + KvnU32(0) + KvnU32(0) + record(5, KvnU32(0), 1, 0), "unknown well-known resource"},
         {KvnU32(1) + KvnU32(0) + KvnU32(0) + record(1, Str(".."), 1, 0), "no usable file name"},
         {KvnU32(1) + KvnU32(0) + KvnU32(0) + record(1, Str("a\\y.Kvn"), 1, 0), "no usable file name"},
-        {KvnU32(1) + KvnU32(0) + KvnU32(1) + Str("..") + KvnU32(0) + yRef, "a folder record has no usable name"},
+        {KvnU32(1) + KvnU32(0) + KvnU32(1) + Str("..") + KvnU32(0) + yRef, "a folder record's name is not a plain name"},
         {KvnU32(1) + KvnU32(0) + deep, "folder records nest too deep"},
         {KvnU32(1) + KvnU32(0) + KvnU32(0) + record(8, "", 1, 0), "a memory image cannot be resolved"},
         {KvnU32(2) + KvnU32(0) + KvnU32(0) + yRef + yRef, "two references fill one entry"},

@@ -26,6 +26,7 @@ protected:
     {
         std::filesystem::create_directories(m_Scratch.N("GameData"));
         std::filesystem::create_directories(m_Scratch.N("Resource"));
+        CSystemArchiveKvn::InstallHeaderReader(); // as the class list does; other tests install their own
         FreshTree();
         TakeKvnLog();
     }
