@@ -27,6 +27,7 @@
 
 class CMwNod;
 class CSystemFid;
+class CSystemFidFile;
 class CSystemFids;
 
 // Format versions. Every version from kKvnOldestVersion on is read; kKvnVersion is written.
@@ -209,6 +210,7 @@ private:
     void ArchiveNodPtrWrite(CMwNod** nod);
     void ArchiveNodPtrRead(CMwNod** nod);
     bool LoadFromStream(CMwNod** out);
+    CSystemFidFile* NewFidForPath(const CClassicStringIntView& path, CSystemFids* folder, bool throughTree, bool& outside);
     bool ResolveSaveFormat();
     bool SaveCompare(CMwNod* nod);
     bool SavePlain(CMwNod* nod);

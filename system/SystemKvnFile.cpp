@@ -118,26 +118,39 @@ Files
 ================
 */
 
+// A new file fid for path, held as the archive's fid until another takes its place: outside the
+// tree when there is none to go through (outside set; references then count from the path's
+// folder), else placed, not listed, in folder (path relative to it) or the drive's tree. Null
+// when the path cannot be placed.
+CSystemFidFile* CSystemArchiveKvn::NewFidForPath(const CClassicStringIntView& path, CSystemFids* folder,
+                                                 bool throughTree, bool& outside)
+{
+    CSystemKvnServices* services = CSystemKvnServices::GetCurrent();
+    CSystemFidFile* made = NewFileFid();
+    SetFid(made);
+    outside = !throughTree || !services;
+    if (outside)
+    {
+        made->SetFileName(path);
+        m_BaseFolder = services ? services->FindOrAddFolder(path) : nullptr;
+        return made;
+    }
+    const bool placed = folder ? KvnPlaceFid(folder, made, path, false)
+                               : PlaceByFullPath(services->GetDrive(path), made, path);
+    return placed ? made : nullptr;
+}
+
 u32 CSystemArchiveKvn::SaveNodToFile(const CClassicStringIntView& path, CMwNod* nod, CSystemFids* folder,
                                      u32 saveFlags, u32 loadMode, bool compareFirst, bool throughTree)
 {
     SetSaveFlags(saveFlags);
     m_LoadMode = loadMode;
-    if (!nod)
+    bool outside;
+    CSystemFidFile* made = nod ? NewFidForPath(path, folder, throughTree, outside) : nullptr;
+    if (!made)
         return 0;
-    CSystemKvnServices* services = CSystemKvnServices::GetCurrent();
-    CSystemFidFile* made = NewFileFid();
-    CHeldRef<CSystemFidFile> hold(made);
-    if (!throughTree || !services)
-    {
-        // Outside the tree, for this save only: nod keeps its binding.
-        made->SetFileName(path);
-        SetFid(made);
-        m_BaseFolder = services ? services->FindOrAddFolder(path) : nullptr;
+    if (outside) // for this save only: nod keeps its binding
         return (compareFirst ? SaveCompare(nod) : SavePlain(nod)) ? 1 : 0;
-    }
-    if (!(folder ? KvnPlaceFid(folder, made, path, false) : PlaceByFullPath(services->GetDrive(path), made, path)))
-        return 0;
 
     const bool copy = (loadMode & kKvnLoadReload) != 0;
     CSystemFid* old = nod->GetFid();
@@ -183,19 +196,12 @@ u32 CSystemArchiveKvn::LoadNodFromFile(const CClassicStringIntView& path, CMwNod
 {
     *out = nullptr;
     m_LoadMode = loadMode;
-    CSystemKvnServices* services = CSystemKvnServices::GetCurrent();
-    CSystemFidFile* made = NewFileFid();
-    CHeldRef<CSystemFidFile> hold(made);
-    if (!throughTree || !services)
+    bool outside;
+    CSystemFidFile* made = NewFidForPath(path, folder, throughTree, outside);
+    if (!made)
+        return 0;
+    if (!outside)
     {
-        made->SetFileName(path);
-        SetFid(made);
-        m_BaseFolder = services ? services->FindOrAddFolder(path) : nullptr;
-    }
-    else
-    {
-        if (!(folder ? KvnPlaceFid(folder, made, path, false) : PlaceByFullPath(services->GetDrive(path), made, path)))
-            return 0;
         CSystemFid* existing = made->GetFolder()->FindFid(made->GetFileName(), false);
         if (existing && (existing->GetKind() & kSystemFidKindWellKnown))
         {
@@ -210,12 +216,10 @@ u32 CSystemArchiveKvn::LoadNodFromFile(const CClassicStringIntView& path, CMwNod
             nested.SetLoadMode(kKvnLoadFull);
             return nested.LoadFid(out) ? 1 : 0;
         }
-        if (!existing)
-        {
+        if (existing)
+            SetFid(existing);
+        else
             made->GetFolder()->AddLeaf(made);
-            existing = made;
-        }
-        SetFid(existing);
     }
     return LoadFidFile(out, (loadMode & kKvnLoadReload) != 0) ? 1 : 0;
 }

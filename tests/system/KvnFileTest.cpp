@@ -12,18 +12,6 @@
 
 using sys_test::W;
 
-namespace
-{
-
-std::u16string FidPath(const CSystemFid* fid)
-{
-    CClassicStringInt path;
-    fid->GetFullFileName(path);
-    return W(path);
-}
-
-} // namespace
-
 TEST_F(KvnFiles, a_saved_tree_is_the_fixture_and_the_tree_hands_it_back_without_reading)
 {
     CKvnTestTree tree;
@@ -32,7 +20,7 @@ TEST_F(KvnFiles, a_saved_tree_is_the_fixture_and_the_tree_hands_it_back_without_
     EXPECT_EQ(Bytes("Tree.Test.Kvn"), KvnFixture("Tree.Binary.Kvn")) << "a first save with flags 0 is binary and plain";
     CSystemFid* fid = root->GetFid();
     ASSERT_NE(fid, nullptr);
-    EXPECT_EQ(FidPath(fid), W(Path(u"Tree.Test.Kvn")));
+    EXPECT_EQ(KvnFidPath(fid), W(Path(u"Tree.Test.Kvn")));
     EXPECT_TRUE(fid->IsListed());
     EXPECT_EQ(fid->GetMainClassId(), kKvnTestClassId_Node);
     EXPECT_EQ(fid->GetFlags() & (kSystemFidText | kSystemFidCompressed), 0u);
@@ -171,7 +159,7 @@ TEST_F(KvnFiles, saving_under_another_name_moves_the_binding_unless_it_is_a_copy
 
     ASSERT_EQ(Save(u"Second.Test.Kvn", root), 1u);
     EXPECT_EQ(TakeKvnLog(), "Saving " + Narrow(u"First.Test.Kvn") + " to " + Narrow(u"Second.Test.Kvn") + "\r\n");
-    EXPECT_EQ(FidPath(root->GetFid()), W(Path(u"Second.Test.Kvn")));
+    EXPECT_EQ(KvnFidPath(root->GetFid()), W(Path(u"Second.Test.Kvn")));
     EXPECT_EQ(folder->FindFid(CClassicStringInt(u"First.Test.Kvn"), false), nullptr) << "the old fid is gone";
     EXPECT_TRUE(std::filesystem::exists(Native("First.Test.Kvn"))) << "its file stays";
 }

@@ -9,13 +9,6 @@ using sys_test::W;
 namespace
 {
 
-std::u16string FidPath(const CSystemFid* fid)
-{
-    CClassicStringInt path;
-    fid->GetFullFileName(path);
-    return W(path);
-}
-
 CKvnTestNode* Node(CMwNod* nod) { return static_cast<CKvnTestNode*>(nod); }
 
 std::string Str(const char* text) { return KvnU32(u32(std::strlen(text))) + text; }
@@ -57,7 +50,7 @@ TEST_F(KvnFiles, a_reference_names_the_other_file_and_its_folder)
         ASSERT_NE(child, nullptr);
         EXPECT_EQ(Node(child)->m_Value, 2u);
         ASSERT_NE(child->GetFid(), nullptr);
-        EXPECT_EQ(FidPath(child->GetFid()), W(Path(u"B\\y.Kvn")));
+        EXPECT_EQ(KvnFidPath(child->GetFid()), W(Path(u"B\\y.Kvn")));
         CKvnNodRef direct;
         ASSERT_EQ(Load(u"B\\y.Kvn", direct), 1u);
         EXPECT_EQ(direct.m_Nod, child) << "the same object as loading the other file itself";
@@ -117,8 +110,8 @@ TEST_F(KvnFiles, folders_are_numbered_in_sorted_pre_order_from_the_deepest_commo
     ASSERT_EQ(refs.m_Count, 2u);
     EXPECT_EQ(refs[0].m_FolderIndex, 5u) << "E, met first";
     EXPECT_EQ(refs[1].m_FolderIndex, 4u);
-    EXPECT_EQ(FidPath(Node(read.m_Nod)->m_First->GetFid()), W(Path(u"Beta\\E\\e.Kvn")));
-    EXPECT_EQ(FidPath(Node(read.m_Nod)->m_Second->GetFid()), W(Path(u"Beta\\d\\d.Kvn")));
+    EXPECT_EQ(KvnFidPath(Node(read.m_Nod)->m_First->GetFid()), W(Path(u"Beta\\E\\e.Kvn")));
+    EXPECT_EQ(KvnFidPath(Node(read.m_Nod)->m_Second->GetFid()), W(Path(u"Beta\\d\\d.Kvn")));
 }
 
 TEST_F(KvnFiles, files_referencing_each_other_load_once_each)
@@ -145,7 +138,7 @@ TEST_F(KvnFiles, well_known_resources_are_referenced_by_index)
 {
     CSystemFid* cube = m_Services->GetWellKnownFid(9);
     ASSERT_NE(cube, nullptr);
-    EXPECT_EQ(FidPath(cube), W(m_Scratch.P(u"Resource\\Media\\Solid\\Cube.Solid.Kvn")));
+    EXPECT_EQ(KvnFidPath(cube), W(m_Scratch.P(u"Resource\\Media\\Solid\\Cube.Solid.Kvn")));
     EXPECT_EQ(m_Services->GetWellKnownFid(0), nullptr);
     EXPECT_EQ(m_Services->GetWellKnownFid(45), nullptr);
 
@@ -220,7 +213,7 @@ TEST_F(KvnFiles, fid_pointers_are_fid_only_references_and_version_4_has_none)
     ASSERT_EQ(Load(u"h.Kvn", read), 1u);
     CSystemFid* held = static_cast<CKvnTestFidHolder*>(read.m_Nod)->m_Held;
     ASSERT_NE(held, nullptr);
-    EXPECT_EQ(FidPath(held), W(Path(u"B\\y.Kvn")));
+    EXPECT_EQ(KvnFidPath(held), W(Path(u"B\\y.Kvn")));
     EXPECT_EQ(held->GetNod(), nullptr) << "a fid-only reference loads nothing";
 
     // The same file as version 4: no header block, no fid-only flag; the object is loaded.

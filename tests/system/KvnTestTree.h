@@ -15,6 +15,13 @@
 #include <filesystem>
 #include <memory>
 
+inline std::u16string KvnFidPath(const CSystemFid* fid)
+{
+    CClassicStringInt path;
+    fid->GetFullFileName(path);
+    return sys_test::W(path);
+}
+
 class KvnFiles : public testing::Test
 {
 protected:
