@@ -389,7 +389,7 @@ void CSystemArchiveKvn::ReadRefRecord(CRefRecord& record)
     if (record.m_Kind & 4)
     {
         record.m_WellKnownIndex = ReadEncU32();
-        if (record.m_WellKnownIndex >= kKvnWellKnownCount)
+        if (record.m_WellKnownIndex >= CSystemKvnServices::kWellKnownCount)
             Fail("a reference to an unknown well-known resource");
     }
     else if (record.m_Kind != 8)
@@ -960,9 +960,9 @@ void CSystemArchiveKvn::ArchiveFidPtr(CSystemFid** fid)
     if (m_IsWriting)
     {
         CSystemFid* target = *fid;
-        if (!target)
+        if (!target || target->GetKind() == kSystemFidKindMemory)
         {
-            WriteEncU32(kNullIndex);
+            WriteEncU32(kNullIndex); // a memory image is nothing another file can name
             return;
         }
         if ((m_Fid && m_Fid->AsFile()) || m_BaseFolder)

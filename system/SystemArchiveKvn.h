@@ -58,12 +58,11 @@ enum : u32
     kKvnSaveModeFlag = 0x8,   // the 'R' selector; clear gives 'E'
 };
 
-// Limits on what a file may announce. A file within them that this system wrote is always read
-// back; the writer refuses what the reader would.
+// Limits on what a file may announce (folder records nest at most CSystemFids::kMaxArchivedDepth
+// deep). A file within them that this system wrote is always read back; the writer refuses what
+// the reader would.
 constexpr u32 kKvnMaxNods = 1u << 20;       // nod table entries
 constexpr u32 kKvnMaxDepth = 512;           // objects nested inside objects in the body
-constexpr u32 kKvnMaxFolderDepth = 256;     // folder records nested in the reference table
-constexpr u32 kKvnWellKnownCount = 45;      // well-known resource indices
 constexpr u32 kKvnMaxFileDepth = 32;        // referenced files loaded inside one another
 
 // One archive serves one load or one save and is then destroyed. Objects met while reading or
@@ -102,6 +101,7 @@ public:
         u32 m_FidOnly;
         u32 m_FolderIndex;            // 0 for kind bit 2
     };
+
     CSystemArchiveKvn();
     ~CSystemArchiveKvn() override;
 

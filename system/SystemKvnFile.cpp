@@ -322,7 +322,7 @@ u32 CSystemArchiveKvn::ReadHeaderAndRefs(u32 loadMode, CClassicMemoryBuffer* buf
     if (!m_Fid)
         return 0;
     const CSystemFidFile* file = m_Fid->AsFile();
-    if (file && !IsKvnFileName(file->GetFileName()))
+    if (file && !HasKvnName(file->GetFileName()))
     {
         m_Fid->SetMainClassId(kSystemUnknownClassId);
         return 1;
