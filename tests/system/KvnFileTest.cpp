@@ -187,6 +187,15 @@ TEST_F(KvnFiles, a_duplicate_is_equal_and_distinct_and_can_take_over_the_fid)
     EXPECT_EQ(fid->GetNod(), taken.m_Nod) << "the settings file's fid holds the copy";
     EXPECT_EQ(root->GetFid(), nullptr);
     EXPECT_EQ(root->GetRefCount(), 1u) << "the caller's own reference to the first";
+
+    // A class without factory cannot be read back: no copy, and the call says so.
+    CKvnNodRef lone(new CKvnTestNoFactory);
+    CMwNod* pointer = lone.m_Nod;
+    EXPECT_EQ(CSystemArchiveKvn::DuplicateNod(&pointer, false), 0u);
+    EXPECT_EQ(pointer, nullptr);
+    pointer = lone.m_Nod;
+    EXPECT_EQ(CSystemArchiveKvn::DuplicateNod(&pointer, true), 0u);
+    EXPECT_EQ(pointer, nullptr);
 }
 
 TEST_F(KvnFiles, memory_images_go_through_memory_fids)

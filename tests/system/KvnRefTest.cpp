@@ -309,3 +309,65 @@ TEST_F(KvnFiles, referenced_files_nest_at_most_32_deep)
         EXPECT_EQ(failed, TakeKvnLog().find("referenced files nest too deep") != std::string::npos);
     }
 }
+
+TEST_F(KvnFiles, a_memory_image_names_no_folder_outside_the_root)
+{
+    // o.Kvn lies beside GameData; an image one level up from the root naming "Other" would reach
+    // it. Images come from peers too: their references stay inside the root.
+    {
+        CKvnNodRef other(new CKvnTestNode);
+        CSystemArchiveKvn archive;
+        std::filesystem::create_directories(m_Scratch.N("Other"));
+        ASSERT_EQ(archive.SaveNodToFile(m_Scratch.P(u"Other\\o.Kvn"), other.m_Nod, nullptr, 0, kKvnLoadFull, true, false), 1u);
+    }
+    const std::string bytes = std::string("KVN\x06\x00" "BUUE", 9) + KvnU32(kKvnTestClassId_Node) + KvnU32(0) + KvnU32(2) +
+                              KvnU32(1) + KvnU32(1) + KvnU32(1) + Str("Other") + KvnU32(0) + KvnU32(1) + Str("o.Kvn") +
+                              KvnU32(1) + KvnU32(0) + KvnU32(1) + KvnU32(0x31001002) + KvnU32(1) + KvnU32(0xFFFFFFFF) +
+                              KvnU32(0xFACADE01);
+    CClassicMemoryBuffer image;
+    image.Write(bytes.data(), u32(bytes.size()));
+    TakeKvnLog();
+    CKvnNodRef read;
+    {
+        CSystemArchiveKvn archive;
+        EXPECT_FALSE(archive.LoadNodFromMemory(&image, &read.m_Nod));
+    }
+    m_Services->RemoveMemoryFid(&image);
+    EXPECT_EQ(TakeKvnLog(), "Could not find '" + Narrow(u"Other\\o.Kvn") + "'\r\n") << "looked for below the root";
+}
+
+TEST_F(KvnFiles, objects_of_memory_images_are_stored_not_referenced)
+{
+    // A child read from a memory image keeps that image's fid; a file stores it whole, and a fid
+    // pointer to the image is null.
+    CClassicMemoryBuffer message;
+    {
+        CKvnNodRef sent(new CKvnTestNode);
+        sent.Node()->m_Value = 5;
+        CSystemArchiveKvn archive;
+        ASSERT_TRUE(archive.SaveNodToMemory(&message, sent.m_Nod, 0));
+    }
+    m_Services->RemoveMemoryFid(&message);
+    CKvnNodRef child;
+    {
+        CSystemArchiveKvn archive;
+        ASSERT_TRUE(archive.LoadNodFromMemory(&message, &child.m_Nod));
+    }
+    ASSERT_NE(child.m_Nod->GetFid(), nullptr);
+    CKvnNodRef holder(new CKvnTestFidHolder), parent(new CKvnTestNode);
+    static_cast<CKvnTestFidHolder*>(holder.m_Nod)->Hold(child.m_Nod->GetFid());
+    parent.Node()->SetChild(parent.Node()->m_First, child.m_Nod);
+    parent.Node()->SetChild(parent.Node()->m_Second, holder.m_Nod);
+    ASSERT_EQ(Save(u"p.Kvn", parent.m_Nod), 1u);
+    m_Services->RemoveMemoryFid(&message);
+    parent.Node()->SetChild(parent.Node()->m_First, nullptr);
+    parent.Node()->SetChild(parent.Node()->m_Second, nullptr);
+
+    FreshTree();
+    CKvnNodRef read;
+    ASSERT_EQ(Load(u"p.Kvn", read), 1u);
+    ASSERT_NE(Node(read.m_Nod)->m_First, nullptr);
+    EXPECT_EQ(Node(Node(read.m_Nod)->m_First)->m_Value, 5u);
+    ASSERT_NE(Node(read.m_Nod)->m_Second, nullptr);
+    EXPECT_EQ(static_cast<CKvnTestFidHolder*>(Node(read.m_Nod)->m_Second)->m_Held, nullptr);
+}
