@@ -268,16 +268,9 @@ TEST_F(KvnFiles, hostile_reference_tables_fail_the_load)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.m_Reason);
-        CClassicMemoryBuffer image;
-        const std::string bytes = head + row.m_Table + body;
-        image.Write(bytes.data(), u32(bytes.size()));
         TakeKvnLog();
         CKvnNodRef read;
-        {
-            CSystemArchiveKvn archive;
-            EXPECT_FALSE(archive.LoadNodFromMemory(&image, &read.m_Nod));
-        }
-        m_Services->RemoveMemoryFid(&image);
+        EXPECT_FALSE(LoadImage(head + row.m_Table + body, read));
         EXPECT_EQ(read.m_Nod, nullptr);
         EXPECT_NE(TakeKvnLog().find(row.m_Reason), std::string::npos);
     }
@@ -324,15 +317,9 @@ TEST_F(KvnFiles, a_memory_image_names_no_folder_outside_the_root)
                               KvnU32(1) + KvnU32(1) + KvnU32(1) + Str("Other") + KvnU32(0) + KvnU32(1) + Str("o.Kvn") +
                               KvnU32(1) + KvnU32(0) + KvnU32(1) + KvnU32(0x31001002) + KvnU32(1) + KvnU32(0xFFFFFFFF) +
                               KvnU32(0xFACADE01);
-    CClassicMemoryBuffer image;
-    image.Write(bytes.data(), u32(bytes.size()));
     TakeKvnLog();
     CKvnNodRef read;
-    {
-        CSystemArchiveKvn archive;
-        EXPECT_FALSE(archive.LoadNodFromMemory(&image, &read.m_Nod));
-    }
-    m_Services->RemoveMemoryFid(&image);
+    EXPECT_FALSE(LoadImage(bytes, read));
     EXPECT_EQ(TakeKvnLog(), "Could not find '" + Narrow(u"Other\\o.Kvn") + "'\r\n") << "looked for below the root";
 }
 

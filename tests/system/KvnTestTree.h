@@ -74,5 +74,18 @@ protected:
         CSystemArchiveKvn& archive = seen ? *seen : own;
         return archive.LoadNodFromFile(Path(relative), &out.m_Nod, nullptr, mode, true);
     }
+    // Loads an image through a memory fid, which is removed again.
+    bool LoadImage(const std::string& bytes, CKvnNodRef& out)
+    {
+        CClassicMemoryBuffer image;
+        image.Write(bytes.data(), u32(bytes.size()));
+        bool loaded;
+        {
+            CSystemArchiveKvn archive;
+            loaded = archive.LoadNodFromMemory(&image, &out.m_Nod);
+        }
+        m_Services->RemoveMemoryFid(&image);
+        return loaded;
+    }
     std::string Bytes(const std::string& relative) const { return sys_test::ReadText(Native(relative)); }
 };
