@@ -1,5 +1,6 @@
 // The System engine's records, in registration order (the list of all records runs backwards).
 // Every System class adds its record here.
+#include "system/SystemArchiveKvn.h"
 #include "system/SystemClassIds.h"
 #include "system/SystemFids.h"
 
@@ -14,4 +15,5 @@ void RegisterSystemClasses()
         &CSystemFidMemory::s_ClassInfo,
     };
     MwRegisterClasses(s_Records);
+    CSystemArchiveKvn::InstallHeaderReader(); // fids learn their main class id from Kvn headers
 }

@@ -1,5 +1,6 @@
 // The System engine's tests run against one linked class registry: the foundation and System
 // classes are registered, the registry is linked once, then every test runs.
+#include "KvnTestSupport.h"
 #include "objectmodel/MwClassInfo.h"
 #include "objectmodel/MwNodId.h"
 #include "system/SystemClassIds.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     CreateNodIdTable();
     RegisterFoundationClasses();
     RegisterSystemClasses();
+    RegisterKvnTestClasses();
     if (!LinkClassRegistry())
     {
         const CClassicString& log = CClassicLog::GetPrimaryText();
