@@ -118,9 +118,11 @@ CSystemFid
 ================
 */
 
-void CSystemFid::SetHeaderReader(HeaderReader reader)
+CSystemFid::HeaderReader CSystemFid::SetHeaderReader(HeaderReader reader)
 {
+    const HeaderReader old = s_HeaderReader;
     s_HeaderReader = reader;
+    return old;
 }
 
 CSystemFid::CSystemFid() = default;

@@ -79,7 +79,7 @@ class CSystemFid : public CMwNod
     // Reads the file's Kvn header (header only) and sets the fid's main class id, and its header
     // block when the header has one. Installed by the Kvn archive; none installed: no class id.
     typedef void (*HeaderReader)(CSystemFid& fid);
-    static void SetHeaderReader(HeaderReader reader);
+    static HeaderReader SetHeaderReader(HeaderReader reader); // the reader it replaces
 
     CSystemFid();                         // kind 0, flags 0x200
     ~CSystemFid() override;

@@ -234,7 +234,7 @@ TEST(Fid, the_main_class_id_is_read_once_and_only_for_kvn_names)
 {
     static int s_Reads;
     s_Reads = 0;
-    CSystemFid::SetHeaderReader([](CSystemFid& fid) {
+    const CSystemFid::HeaderReader installed = CSystemFid::SetHeaderReader([](CSystemFid& fid) {
         ++s_Reads;
         fid.SetMainClassId(0x0B005000);
     });
@@ -249,7 +249,7 @@ TEST(Fid, the_main_class_id_is_read_once_and_only_for_kvn_names)
     kvn->InvalidateHeader();
     EXPECT_EQ(kvn->GetMainClassId(), 0x0B005000u);
     EXPECT_EQ(s_Reads, 2);
-    CSystemFid::SetHeaderReader(nullptr);
+    CSystemFid::SetHeaderReader(installed);
 
     const u8 block[] = {1, 0, 0, 0, 0, 0x10, 0, 0x0B, 0, 0, 0, 0};
     kvn->SetHeaderBlock(block, sizeof block);

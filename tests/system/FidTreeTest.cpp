@@ -126,7 +126,7 @@ TEST_F(FidTree, find_or_add_fid_counts_what_it_adds_and_logs_a_path_without_a_fi
 
 TEST_F(FidTree, find_fid_by_name_and_class_takes_the_first_fid_of_a_matching_class)
 {
-    CSystemFid::SetHeaderReader([](CSystemFid& fid) {
+    const CSystemFid::HeaderReader installed = CSystemFid::SetHeaderReader([](CSystemFid& fid) {
         const std::u16string name = NameOf(&fid);
         fid.SetMainClassId(name.find(u"SystemConfig") != std::u16string::npos ? kSystemClassId_CSystemFidMemory
                                                                               : kSystemClassId_CSystemFidsFolder);
@@ -145,7 +145,7 @@ TEST_F(FidTree, find_fid_by_name_and_class_takes_the_first_fid_of_a_matching_cla
     EXPECT_EQ(m_Root->FindFidByNameAndClass(u"Packs\\Default", kSystemClassId_CSystemFidFile), nullptr);
     EXPECT_EQ(m_Root->FindFidByNameAndClass(u"Nowhere\\Default", kMwClassId_CMwNod), nullptr);
     EXPECT_EQ(m_Root->GetTreeCount(), 1u); // existing folders only
-    CSystemFid::SetHeaderReader(nullptr);
+    CSystemFid::SetHeaderReader(installed);
 }
 
 TEST_F(FidTree, place_fid_creates_the_missing_folders_without_the_disk)
