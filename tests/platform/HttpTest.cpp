@@ -1,98 +1,31 @@
 #include "platform/http/Http.h"
 
 #include "platform/http/HttpErrorMap.h"
-#include "platform/process/Process.h"
 #include "PlatformTestSupport.h"
+#include "tests/support/HttpTestServer.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 using namespace platform;
-using platform_test::ReadText;
+using http_test::ClosedPort;
+using http_test::MakeCertificates;
+using http_test::Pattern;
+using http_test::TestServer;
+using http_test::TlsOptions;
 using platform_test::ScopedEnv;
 using platform_test::ScratchFolder;
 
 namespace
 {
-
-const std::string kServerScript = std::string(BRASK_FIXTURE_DIR) + "/http_server.py";
-
-// The canned server of fixtures/http_server.py, on 127.0.0.1 and a free port, killed at the end.
-class TestServer
-{
-public:
-    TestServer(const std::string& folder, const std::string& name, std::vector<std::string> options = {})
-        : m_LogPath(folder + "/" + name + ".log")
-    {
-        const std::string portFile = folder + "/" + name + ".port";
-        std::vector<std::string> arguments = {kServerScript, "serve", portFile, m_LogPath};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        if (!m_Process.Start(BRASK_PYTHON3, arguments, folder))
-        {
-            ADD_FAILURE() << "the test server did not start";
-            return;
-        }
-        int code = 0;
-        for (int tries = 0; tries < 2000 && !std::filesystem::exists(portFile); ++tries)
-        {
-            if (m_Process.TryGetExitCode(code))
-            {
-                ADD_FAILURE() << "the test server ended with " << code;
-                return;
-            }
-            usleep(10000);
-        }
-        const std::string text = ReadText(portFile);
-        std::from_chars(text.data(), text.data() + text.size(), m_Port);
-        if (m_Port == 0)
-            ADD_FAILURE() << "the test server gave no port";
-    }
-    ~TestServer() { m_Process.Terminate(); }
-
-    std::uint16_t Port() const { return m_Port; }
-    std::string Log() const { return ReadText(m_LogPath); } // one line per request
-
-private:
-    Process m_Process;
-    std::string m_LogPath;
-    std::uint16_t m_Port = 0;
-};
-
-// ca.pem and valid/expired/wrongname/untrusted .pem and .key in folder, made by the openssl command.
-void MakeCertificates(const std::string& folder)
-{
-    Process maker;
-    ASSERT_TRUE(maker.Start(BRASK_PYTHON3, {kServerScript, "certs", folder}, folder));
-    ASSERT_EQ(maker.WaitForExit(), 0);
-}
-
-std::vector<std::string> TlsOptions(const std::string& folder, const std::string& certificate)
-{
-    return {"--tls", folder + "/" + certificate + ".pem", folder + "/" + certificate + ".key"};
-}
-
-// The large body of the server: byte i is i mod 251.
-std::string Pattern(std::size_t size)
-{
-    std::string data(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        data[i] = static_cast<char>(i % 251);
-    return data;
-}
 
 struct Outcome
 {
@@ -244,44 +177,12 @@ HttpRequestSpec Get(const std::string& path)
     return spec;
 }
 
-// A port on 127.0.0.1 that refuses connections while the object lives: bound, never listening.
-class ClosedPort
-{
-public:
-    ClosedPort()
-    {
-        m_Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (bind(m_Fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            getsockname(m_Fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-            m_Port = ntohs(address.sin_port);
-    }
-    ~ClosedPort() { close(m_Fd); }
-    std::uint16_t Port() const { return m_Port; }
-
-private:
-    int m_Fd = -1;
-    std::uint16_t m_Port = 0;
-};
-
 // Every test starts without proxies from the machine's environment and with default settings.
 class Http : public testing::Test
 {
 protected:
-    Http()
-    {
-        for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                                 "no_proxy", "NO_PROXY"})
-            m_Environment.push_back(std::make_unique<ScopedEnv>(name, nullptr));
-        SetHttpSettings(HttpSettings());
-    }
-    ~Http() override { SetHttpSettings(HttpSettings()); }
-
+    http_test::CleanHttpEnvironment m_Clean;
     std::string m_Folder = ScratchFolder();
-    std::vector<std::unique_ptr<ScopedEnv>> m_Environment;
 };
 
 } // namespace
