@@ -151,7 +151,9 @@ template <class T> TScriptRef<T> RoundTrip(CMwNod* node, std::string* bytes = nu
     const std::string written = WriteScript(node);
     TScriptRef<T> back = ReadScript<T>(written);
     if (back.Get())
+    {
         EXPECT_EQ(WriteScript(back.Get()), written) << "rewritten differently";
+    }
     if (bytes)
         *bytes = written;
     return back;
