@@ -14,6 +14,8 @@
 #include "script/MwCmdExpNumOp.h"
 #include "script/MwCmdExpParam.h"
 
+#include <gtest/gtest.h>
+
 #include <limits>
 
 inline const float kNaN = std::numeric_limits<float>::quiet_NaN();

@@ -178,3 +178,32 @@ inline s32 IntOf(CMwCmdBlock* block, const char* name)
 {
     return Var(block, name).m_Integer;
 }
+
+// The program bound, also written and read back through the test archive: check runs on each
+// copy after one Execute with a fresh target (the target given to check too).
+template <class F> void RunBoth(CMwCmdBlockMain* program, F check)
+{
+    TScriptRef<CMwCmdBlockMain> main(program);
+    BindRoot(main.Get());
+    TScriptRef<CMwCmdBlockMain> back = RoundTrip<CMwCmdBlockMain>(main.Get());
+    ASSERT_NE(back.Get(), nullptr);
+    for (CMwCmdBlockMain* script : {main.Get(), back.Get()})
+    {
+        SCOPED_TRACE(script == main.Get() ? "built" : "read back");
+        TScriptRef<CTestScriptTarget> target(new CTestScriptTarget);
+        script->RunWithNod(target.Get());
+        check(script, target.Get());
+    }
+}
+
+// a op b as a comparison of class T.
+template <class T> T* Cmp(CMwCmdExpNum* a, CMwCmdExpNum* b)
+{
+    return Op2<T>(a, b);
+}
+
+// s := s * 10 + value: records a sequence of digits in s.
+inline CMwCmdAffectIdentNum* Record(CMwCmdExpNum* value)
+{
+    return SetNum("s", Op2<CMwCmdExpAdd>(Op2<CMwCmdExpMult>(NumIdent("s"), Num(10)), value));
+}
