@@ -168,6 +168,22 @@ private:
     using Control::Control;
 };
 
+// One-line and multi-line edits.
+class Edit : public Control
+{
+public:
+    Edit() = default;
+    int GetLineCount() const; // lines of a multi-line edit (at least 1); 1 for a one-line edit
+    // Scrolls a multi-line edit by that many lines (negative: up), as far as it goes; a large
+    // count shows the end of a log.
+    void LineScroll(int lines);
+    int GetFirstVisibleLine() const;
+
+private:
+    friend class Dialog;
+    using Control::Control;
+};
+
 class Picture : public Control
 {
 public:
