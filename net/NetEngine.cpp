@@ -2,6 +2,8 @@
 
 #include "net/NetClassIds.h"
 
+#include <new>
+
 namespace
 {
 
@@ -39,7 +41,15 @@ bool CNetEngine::OnRegistered()
 
 CMwNod* CNetEngine::CreateInstance(u32 classId, CMwNod** out)
 {
-    CMwNod* nod = IsNetCreatableId(classId) ? NetCreatables().Create(classId) : nullptr;
+    CMwNod* nod = nullptr;
+    try
+    {
+        nod = IsNetCreatableId(classId) ? NetCreatables().Create(classId) : nullptr;
+    }
+    catch (const std::bad_alloc&)
+    {
+        nod = nullptr;                    // out of memory: no object
+    }
     if (out)
         *out = nod;
     return nod;

@@ -12,6 +12,8 @@
 #include "utilities/ClassicI18n.h"
 #include "utilities/ClassicLog.h"
 
+#include <new>
+
 /*
 ================
 Create table and hooks
@@ -149,7 +151,15 @@ void CSystemEngine::ReleaseNods()
 
 CMwNod* CSystemEngine::CreateInstance(u32 classId, CMwNod** out)
 {
-    CMwNod* nod = IsSystemCreatableId(classId) ? SystemCreatables().Create(classId) : nullptr;
+    CMwNod* nod = nullptr;
+    try
+    {
+        nod = IsSystemCreatableId(classId) ? SystemCreatables().Create(classId) : nullptr;
+    }
+    catch (const std::bad_alloc&)
+    {
+        nod = nullptr;                    // out of memory: no object
+    }
     if (out)
         *out = nod;
     return nod;
