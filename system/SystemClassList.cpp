@@ -2,7 +2,9 @@
 // Every System class adds its record here.
 #include "system/SystemArchiveKvn.h"
 #include "system/SystemClassIds.h"
+#include "system/SystemFidLoader.h"
 #include "system/SystemFids.h"
+#include "system/SystemPack.h"
 
 void RegisterSystemClasses()
 {
@@ -13,6 +15,10 @@ void RegisterSystemClasses()
         &CSystemFidsFolder::s_ClassInfo,
         &CSystemFidsDrive::s_ClassInfo,
         &CSystemFidMemory::s_ClassInfo,
+        &CSystemDummyFidLoader::s_ClassInfo,
+        &CSystemFidCache::s_ClassInfo,
+        &CSystemPackDesc::s_ClassInfo,
+        &CSystemPackManager::s_ClassInfo,
     };
     MwRegisterClasses(s_Records);
     CSystemArchiveKvn::InstallHeaderReader(); // fids learn their main class id from Kvn headers
