@@ -4,6 +4,7 @@
 #include "system/SystemClassIds.h"
 #include "system/SystemFidLoader.h"
 #include "system/SystemFids.h"
+#include "system/SystemInput.h"
 #include "system/SystemPack.h"
 
 void RegisterSystemClasses()
@@ -19,6 +20,10 @@ void RegisterSystemClasses()
         &CSystemFidCache::s_ClassInfo,
         &CSystemPackDesc::s_ClassInfo,
         &CSystemPackManager::s_ClassInfo,
+        &CNodSystem::s_ClassInfo,
+        &CSystemWindow::s_ClassInfo,
+        &CSystemMouse::s_ClassInfo,
+        &CSystemKeyboard::s_ClassInfo,
     };
     MwRegisterClasses(s_Records);
     CSystemArchiveKvn::InstallHeaderReader(); // fids learn their main class id from Kvn headers
