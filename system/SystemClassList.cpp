@@ -6,6 +6,7 @@
 #include "system/SystemEngine.h"
 #include "system/SystemFidLoader.h"
 #include "system/SystemFids.h"
+#include "system/SystemInput.h"
 #include "system/SystemPack.h"
 
 void RegisterSystemClasses()
@@ -24,6 +25,10 @@ void RegisterSystemClasses()
         &CSystemFidCache::s_ClassInfo,
         &CSystemPackDesc::s_ClassInfo,
         &CSystemPackManager::s_ClassInfo,
+        &CNodSystem::s_ClassInfo,
+        &CSystemWindow::s_ClassInfo,
+        &CSystemMouse::s_ClassInfo,
+        &CSystemKeyboard::s_ClassInfo,
     };
     MwRegisterClasses(s_Records);
     // The System engine's create table (CSystemEngine::CreateInstance): one row per class.
