@@ -5,6 +5,7 @@
 #include "objectmodel/MwCmdBuffer.h"
 #include "objectmodel/MwMemberPath.h"
 #include "objectmodel/MwParam.h"
+#include "platform/base/Memory.h"
 #include "utilities/ClassicLog.h"
 
 #include <algorithm>
@@ -115,8 +116,10 @@ bool NetGrowText(CClassicString& text, u32 extra)
     {
         const u64 grown = std::max<u64>(need, u64(text.Capacity()) + text.Capacity() / 2);
         text.Reserve(u32(std::min<u64>(grown, kMaxTextLength)));
+        platform::AdviseLargeBuffer(text.Data(), text.Capacity());
     }
-    text.SetLength(need, true, '\0');
+    text.SetLength(need);
+    std::memset(text.Data() + length, 0, extra); // one memset: a loop per unit costs more than the read
     return true;
 }
 
@@ -458,7 +461,10 @@ CNetHttpClient::EStep CNetHttpClient::StepDownloading(CNetHttpResult& request)
         try
         {
             if (body.IsEmpty() && request.m_ExpectedSize > 0)
+            {
                 body.Reserve(std::min(request.m_ExpectedSize, kMaxUpFront) + kReadSize);
+                platform::AdviseLargeBuffer(body.Data(), body.Capacity());
+            }
             if (!NetGrowText(body, kReadSize))
                 return Fail(request, "Failed in call to InternetReadFile, Error: ", platform::HttpErrorNoMemory);
         }
