@@ -1,4 +1,5 @@
-# Writes OUTPUT, a header holding each file of INPUTS ("name=path;...") as a byte array.
+# Writes OUTPUT, a header holding each file of INPUTS ("name=path|...") as a byte array.
+string(REPLACE "|" ";" INPUTS "${INPUTS}")
 set(text "// Made by the build from the files named below; do not edit.\n#pragma once\n\n")
 foreach(item IN LISTS INPUTS)
   string(FIND "${item}" "=" eq)

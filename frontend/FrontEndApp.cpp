@@ -12,6 +12,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Session.h"
+#include "system/SystemConfig.h"
 #include "system/SystemEngine.h"
 #include "system/SystemFile.h"
 #include "system/SystemGpuPerf.h"

@@ -5,6 +5,7 @@
 #include "frontend/FrontEndText.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Template.h"
 #include "system/SystemArchiveKvn.h"
 #include "system/SystemClassIds.h"
 #include "system/SystemConfig.h"

@@ -72,7 +72,7 @@ void CMainDlg::SetTexts()
 // evenly; the dialog grows when the row needs more room than the picture gives.
 void CMainDlg::LayOut()
 {
-    const Rect unit = MapDialogRect({0, 0, 5, 7});
+    const Rect unit = MapDialogRect({0, 0, 4, 7});
     const int gap = unit.right;
     const int margin = unit.bottom;
     int width = GetItem(IDOK).GetRect().Width();
@@ -80,7 +80,7 @@ void CMainDlg::LayOut()
     for (int id : kButtons)
     {
         Control button = GetItem(id);
-        width = std::max({width, MapDialogRect({0, 0, 50, 0}).right, button.GetIdealSize().Width()});
+        width = std::max(width, button.GetIdealSize().Width());
     }
     const int count = static_cast<int>(sizeof kButtons / sizeof kButtons[0]);
     const int row = count * width + (count + 1) * gap;

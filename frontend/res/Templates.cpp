@@ -7,14 +7,15 @@ using namespace platform::ui;
 namespace
 {
 
-// The picture on top; the buttons are laid out below it when the dialog opens.
+// The picture on top; the dialog takes its width from the picture and lays the buttons out in
+// one row below it when it opens.
 constexpr ControlTemplate kMainControls[] = {
-    {IDC_MAIN_PICTURE, ControlKind::Picture, nullptr, 0, 0, 280, 129},
-    {IDOK, ControlKind::PushButton, u"Play", 5, 138, 50, 15, BS_DEFPUSHBUTTON},
-    {IDC_MAIN_CONFIG, ControlKind::PushButton, u"Config", 60, 138, 50, 15},
-    {IDC_MAIN_HELP, ControlKind::PushButton, u"Help", 115, 138, 50, 15},
-    {IDC_MAIN_UPDATE, ControlKind::PushButton, u"Update", 170, 138, 50, 15},
-    {IDCANCEL, ControlKind::PushButton, u"Exit", 225, 138, 50, 15},
+    {IDC_MAIN_PICTURE, ControlKind::Picture, nullptr, 0, 0, 230, 60},
+    {IDOK, ControlKind::PushButton, u"Play", 5, 66, 40, 15, BS_DEFPUSHBUTTON},
+    {IDC_MAIN_CONFIG, ControlKind::PushButton, u"Config", 50, 66, 40, 15},
+    {IDC_MAIN_HELP, ControlKind::PushButton, u"Help", 95, 66, 40, 15},
+    {IDC_MAIN_UPDATE, ControlKind::PushButton, u"Update", 140, 66, 40, 15},
+    {IDCANCEL, ControlKind::PushButton, u"Exit", 185, 66, 40, 15},
 };
 
 constexpr ControlTemplate kHelpControls[] = {
@@ -38,7 +39,7 @@ constexpr ControlTemplate kCustomDataControls[] = {
 } // namespace
 
 // A pop-up with a caption and no system menu: Exit is the way out.
-const DialogTemplate kMainDlgTemplate(IDD_MAIN, u"", 280, 160, 0, kMainControls);
+const DialogTemplate kMainDlgTemplate(IDD_MAIN, u"", 230, 88, 0, kMainControls);
 const DialogTemplate kHelpDlgTemplate(IDD_HELP, u"Help", 237, 106, WS_SYSMENU, kHelpControls);
 const DialogTemplate kCustomDataDlgTemplate(IDD_CUSTOM_DATA, u"Custom Data", 130, 130, WS_SYSMENU, kCustomDataControls);
 

@@ -6,6 +6,8 @@
 #include "frontend/FrontEndApp.h"
 #include "frontend/FrontEndEdition.h"
 #include "platform/shell/Shell.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/TestDriver.h"
 #include "tests/platform/PlatformTestSupport.h"
 #include "tools/fake-game/FakeGame.h"
@@ -38,6 +40,11 @@ inline constexpr const char* kPerfHead =
 inline constexpr const char16_t* kNetworkQuestion =
     u"In order to activate the creation of internet games and the\r\ndata exchange system (peer to peer), we "
     u"recommend you test the\r\nnetwork connection.\r\nThis test could result in a warning from your firewall.";
+
+inline constexpr const char16_t* kNetworkQuestionGerman =
+    u"Damit Sie Internetspiele er\u00F6ffnen und Daten mit anderen Spielern\r\n(Peer-to-Peer) austauschen k\u00F6nnen, "
+    u"empfehlen wir, die\r\nNetzwerkverbindung zu testen.\r\nDieser Test kann eine Warnung Ihrer Firewall "
+    u"ausl\u00F6sen.";
 
 inline std::string Utf8(std::u16string_view text)
 {
@@ -91,9 +98,12 @@ protected:
     // The settings record of the registry key the application uses.
     void SetRegistry(const std::string& name, const std::string& value)
     {
-        WriteText(m_Root + "/registry/software/brask/" + Lower(g_EditionRegistrySubKey) + ".reg",
-                  ReadText(m_Root + "/registry/software/brask/" + Lower(g_EditionRegistrySubKey) + ".reg") + name +
-                      "=" + value + "\n");
+        const std::string file = m_Root + "/registry/software/brask/" + Lower(g_EditionRegistrySubKey) + ".reg";
+        std::string kept;
+        for (const std::string& line : Lines(ReadText(file)))
+            if (line.compare(0, name.size() + 1, name + "=") != 0)
+                kept += line + "\n";
+        WriteText(file, kept + name + "=" + value + "\n");
     }
 
     // Runs a whole application in the game folder, as the program started there would.
@@ -108,10 +118,16 @@ protected:
     // A start that leaves nothing to ask: settings written by an earlier run.
     void RunOnce(const char* language = "en")
     {
+        std::filesystem::remove(ConfigPath());
         SetRegistry("Language", language);
         UiTestDriver driver([](const std::string& m) { ADD_FAILURE() << "first run: " << m; });
-        driver.ExpectBox(kNetworkQuestion, u"Ostrel " + U16(language), MB_OKCANCEL, IDCANCEL);
-        driver.ExpectDialog(102, [](DialogDriver& d) { d.PressEscape(); });
+        driver.ExpectBox(std::string(language) == "de" ? kNetworkQuestionGerman : kNetworkQuestion, u"Ostrel",
+                         MB_OKCANCEL, IDCANCEL);
+        const std::u16string title = u"Ostrel " + U16(language); // no version installed
+        driver.ExpectDialog(102, [title](DialogDriver& d) {
+            EXPECT_EQ(d.GetDialog().GetWindowText(), title);
+            d.PressEscape();
+        });
         CFrontEndApp app;
         Run(app);
     }
