@@ -218,6 +218,15 @@ Rect Control::GetRect() const
     return {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
 
+Rect Control::GetIdealSize() const
+{
+    ControlRec* rec = Rec();
+    if (!rec)
+        return {};
+    QSize need = detail::TextFit(*rec);
+    return {0, 0, need.width(), need.height()};
+}
+
 void Control::MoveWindow(const Rect& rect)
 {
     if (ControlRec* rec = Rec())

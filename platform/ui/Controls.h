@@ -60,6 +60,9 @@ public:
 
     Rect GetClientRect() const; // {0, 0, width, height}
     Rect GetRect() const;       // in the client area of the window that holds it
+    // {0, 0, w, h}: the smallest size that shows the whole text (a label at its present width);
+    // the present size for a control whose text does not matter.
+    Rect GetIdealSize() const;
     void MoveWindow(const Rect& rect);
     void SetPosition(int x, int y); // keeps the size
 
