@@ -38,6 +38,16 @@ bool CheckHeader(const CClassicString& text, CClassicStringTokenizer& lines)
 }
 
 
+// The next field as a hexadecimal id against the probed one: -1 below, 0 equal, 1 above or not a
+// number (both end the search).
+s32 CompareId(const CClassicString& line, CClassicStringTokenizer& fields, u32 probed)
+{
+    u32 id = 0;
+    if (!NextField(line, fields) || !fields.m_Token.ParseUInt(id, true))
+        return 1;
+    return id < probed ? -1 : id > probed ? 1 : 0;
+}
+
 // The rows after the header, for the probed card; the found flag cleared first.
 bool SearchRows(const CClassicString& text, CClassicStringTokenizer& lines, const CClassicString& source)
 {
@@ -51,18 +61,15 @@ bool SearchRows(const CClassicString& text, CClassicStringTokenizer& lines, cons
     {
         const CClassicString& line = lines.m_Token;
         CClassicStringTokenizer fields(" \t", true);
-        u32 vendor = 0, deviceId = 0;
-        if (!NextField(line, fields) || !fields.m_Token.ParseUInt(vendor, true))
-            return false;
-        if (vendor < device.m_VendorId)
+        const s32 vendor = CompareId(line, fields, device.m_VendorId);
+        if (vendor < 0)
             continue;
-        if (vendor > device.m_VendorId)
+        if (vendor > 0)
             return false;
-        if (!NextField(line, fields) || !fields.m_Token.ParseUInt(deviceId, true))
-            return false;
-        if (deviceId < device.m_DeviceId)
+        const s32 deviceOrder = CompareId(line, fields, device.m_DeviceId);
+        if (deviceOrder < 0)
             continue;
-        if (deviceId > device.m_DeviceId)
+        if (deviceOrder > 0)
             return false;
         for (float* figure : figures)
             if (!NextField(line, fields) || !fields.m_Token.ParseFloat(*figure))
