@@ -410,7 +410,7 @@ TEST_F(ConfigFiles, every_written_chunk_carries_its_values_back_in_both_forms)
     CSystemConfig& original = *static_cast<CSystemConfig*>(config.m_Nod);
     SetNonDefaults(original);
     const std::string described = Describe(original);
-    for (const u32 flags : {0u, u32(kKvnSaveText)})
+    for (const u32 flags : {0u, u32(kKvnSaveText), u32(kKvnSaveCompressed), u32(kKvnSaveText | kKvnSaveCompressed)})
     {
         SCOPED_TRACE(flags);
         const std::string image = KvnWriteImage(config.m_Nod, flags);
