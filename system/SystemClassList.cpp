@@ -4,7 +4,10 @@
 #include "system/SystemClassIds.h"
 #include "system/SystemConfig.h"
 #include "system/SystemEngine.h"
+#include "system/SystemFidLoader.h"
 #include "system/SystemFids.h"
+#include "system/SystemInput.h"
+#include "system/SystemPack.h"
 
 void RegisterSystemClasses()
 {
@@ -18,6 +21,14 @@ void RegisterSystemClasses()
         &CSystemEngine::s_ClassInfo,
         &CSystemConfigDisplay::s_ClassInfo,
         &CSystemConfig::s_ClassInfo,
+        &CSystemDummyFidLoader::s_ClassInfo,
+        &CSystemFidCache::s_ClassInfo,
+        &CSystemPackDesc::s_ClassInfo,
+        &CSystemPackManager::s_ClassInfo,
+        &CNodSystem::s_ClassInfo,
+        &CSystemWindow::s_ClassInfo,
+        &CSystemMouse::s_ClassInfo,
+        &CSystemKeyboard::s_ClassInfo,
     };
     MwRegisterClasses(s_Records);
     // The System engine's create table (CSystemEngine::CreateInstance): one row per class.
@@ -30,6 +41,7 @@ void RegisterSystemClasses()
         {kSystemClassId_CSystemFidsDrive, &MwNew<CSystemFidsDrive>},
         {kSystemClassId_CSystemFidMemory, &MwNew<CSystemFidMemory>},
         {kSystemClassId_CSystemConfigDisplay, &MwNew<CSystemConfigDisplay>},
+        {kSystemClassId_CSystemFidCache, &MwNew<CSystemFidCache>},
     };
     SystemCreatables().Add(s_Creatables);
     CSystemArchiveKvn::InstallHeaderReader(); // fids learn their main class id from Kvn headers

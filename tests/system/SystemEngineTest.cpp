@@ -116,7 +116,7 @@ TEST_F(SystemEngineTest, starts_as_engine_11_and_logs_the_host)
 TEST_F(SystemEngineTest, creates_its_classes_by_id_and_nothing_else)
 {
     // What this build's class lists provide; every creatable id is one of the seventeen.
-    const u32 present[] = {0x0B005000, 0x0B008000, 0x0B009000, 0x0B00A000, 0x0B00B000, 0x0B00C000, 0x0B00E000, 0x0B013000};
+    const u32 present[] = {0x0B005000, 0x0B008000, 0x0B009000, 0x0B00A000, 0x0B00B000, 0x0B00C000, 0x0B00E000, 0x0B013000, 0x0B016000};
     for (u32 id : present)
     {
         SCOPED_TRACE(std::to_string(id));
