@@ -95,6 +95,10 @@ TEST_F(SystemEngineTest, starts_as_engine_11_and_logs_the_host)
     for (u32 id : {0x0B000000u, 0x01003000u, 0x01001000u})
         EXPECT_TRUE(m_Engine->IsKindOf(id)) << std::hex << id;
     EXPECT_EQ(m_Engine->m_BlockSize, 5u);
+    for (u32 id = 0x0B000000; id <= 0x0B000003; ++id)
+        ASSERT_NE(GetMemberInfoById(id), nullptr) << std::hex << id;
+    EXPECT_STREQ(GetMemberInfoById(0x0B000001)->m_Name, "m_BlockSize");
+    EXPECT_EQ(GetMemberInfoById(0x0B000000)->m_Access, u32(kMwAccessWrite)) << "the update is write only";
     EXPECT_TRUE(CSystemFids::IsSizeBookkeepingOn());
     ASSERT_NE(m_Engine->GetNodList(2), nullptr);
     const std::string log = Secondary();
