@@ -2,6 +2,7 @@
 // Every System class adds its record here.
 #include "system/SystemArchiveKvn.h"
 #include "system/SystemClassIds.h"
+#include "system/SystemCmd.h"
 #include "system/SystemFidLoader.h"
 #include "system/SystemFids.h"
 #include "system/SystemInput.h"
@@ -24,6 +25,10 @@ void RegisterSystemClasses()
         &CSystemWindow::s_ClassInfo,
         &CSystemMouse::s_ClassInfo,
         &CSystemKeyboard::s_ClassInfo,
+        &CSystemCmdAssert::s_ClassInfo,
+        &CSystemCmdExec::s_ClassInfo,
+        &CSystemCmdDuplicateNod::s_ClassInfo,
+        &CSystemCmdLoadNod::s_ClassInfo,
     };
     MwRegisterClasses(s_Records);
     CSystemArchiveKvn::InstallHeaderReader(); // fids learn their main class id from Kvn headers

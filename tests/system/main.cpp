@@ -3,6 +3,7 @@
 #include "KvnTestSupport.h"
 #include "objectmodel/MwClassInfo.h"
 #include "objectmodel/MwNodId.h"
+#include "script/MwScriptClasses.h"
 #include "system/SystemClassIds.h"
 #include "utilities/ClassicLog.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     CreateNodIdTable();
     RegisterFoundationClasses();
+    RegisterScriptClasses();
     RegisterSystemClasses();
     RegisterKvnTestClasses();
     if (!LinkClassRegistry())
