@@ -20,29 +20,9 @@ MW_DEFINE_CHUNKS(CSystemCmdLoadNod, {kSystemClassId_CSystemCmdLoadNod, kMwChunkR
 
 /*
 ================
-CSystemCmdAssert, CSystemCmdExec
+CSystemCmdInstPair, CSystemCmdAssert, CSystemCmdExec
 ================
 */
-
-CSystemCmdAssert::~CSystemCmdAssert()
-{
-    MwReleaseChildren(m_First, m_Second);
-}
-
-void CSystemCmdAssert::Run()
-{
-}
-
-void CSystemCmdAssert::Bind(CMwCmdScript* parent)
-{
-    CMwCmdInst::Bind(parent);
-    MwBindChildren(parent, m_First, m_Second);
-}
-
-void CSystemCmdAssert::SetThis(CMwNod* nod)
-{
-    MwSetThisChildren(nod, m_First, m_Second);
-}
 
 void CSystemCmdAssert::ArchiveChunk(CClassicArchive& archive, u32 chunkId)
 {
@@ -50,26 +30,6 @@ void CSystemCmdAssert::ArchiveChunk(CClassicArchive& archive, u32 chunkId)
         MwArchiveChildren(archive, m_First, m_Second);
     else
         CMwCmdInst::ArchiveChunk(archive, chunkId);
-}
-
-CSystemCmdExec::~CSystemCmdExec()
-{
-    MwReleaseChildren(m_First, m_Second);
-}
-
-void CSystemCmdExec::Run()
-{
-}
-
-void CSystemCmdExec::Bind(CMwCmdScript* parent)
-{
-    CMwCmdInst::Bind(parent);
-    MwBindChildren(parent, m_First, m_Second);
-}
-
-void CSystemCmdExec::SetThis(CMwNod* nod)
-{
-    MwSetThisChildren(nod, m_First, m_Second);
 }
 
 void CSystemCmdExec::ArchiveChunk(CClassicArchive& archive, u32 chunkId)
@@ -131,11 +91,6 @@ CSystemCmdDuplicateNod
 ================
 */
 
-CSystemCmdDuplicateNod::~CSystemCmdDuplicateNod()
-{
-    MwReleaseChildren(m_Child);
-}
-
 void CSystemCmdDuplicateNod::Run()
 {
     DropResult();
@@ -158,17 +113,6 @@ void CSystemCmdDuplicateNod::Run()
         return;
     }
     TakeResult(copy);
-}
-
-void CSystemCmdDuplicateNod::Bind(CMwCmdScript* parent)
-{
-    CMwCmdExpClass::Bind(parent);
-    MwBindChildren(parent, m_Child);
-}
-
-void CSystemCmdDuplicateNod::SetThis(CMwNod* nod)
-{
-    MwSetThisChildren(nod, m_Child);
 }
 
 void CSystemCmdDuplicateNod::ArchiveChunk(CClassicArchive& archive, u32 chunkId)

@@ -8,36 +8,37 @@
 #include "script/MwCmdScript.h"
 #include "system/SystemClassIds.h"
 
-class CSystemCmdAssert : public CMwCmdInst
+// What Assert and Exec share: two child expressions (the second may be null), bound with the
+// parent and given this; running does nothing and the children are not evaluated.
+class CSystemCmdInstPair : public CMwCmdInst
+{
+public:
+    CMwCmdExp* m_First = nullptr;         // one reference each
+    CMwCmdExp* m_Second = nullptr;
+
+    ~CSystemCmdInstPair() override { MwReleaseChildren(m_First, m_Second); }
+    void Run() override {}
+    void Bind(CMwCmdScript* parent) override { CMwCmdInst::Bind(parent); MwBindChildren(parent, m_First, m_Second); }
+    void SetThis(CMwNod* nod) override { MwSetThisChildren(nod, m_First, m_Second); }
+};
+
+class CSystemCmdAssert : public CSystemCmdInstPair
 {
     MW_DECLARE_CLASS(CSystemCmdAssert, CMwCmdInst, kSystemClassId_CSystemCmdAssert)
     MW_DECLARE_CHUNKS(CMwCmdInst)
 
-    CMwCmdExp* m_First = nullptr;         // one reference each
-    CMwCmdExp* m_Second = nullptr;        // may be null
-
-    ~CSystemCmdAssert() override;
-    void Run() override;                  // nothing: the children are not evaluated
-    void Bind(CMwCmdScript* parent) override;
-    void SetThis(CMwNod* nod) override;
     void ArchiveChunk(CClassicArchive& archive, u32 chunkId) override;
 };
 
 // Chunk 0x0B010000 (read only): the first child and the flag; 0x0B010001: both children and
 // the flag.
-class CSystemCmdExec : public CMwCmdInst
+class CSystemCmdExec : public CSystemCmdInstPair
 {
     MW_DECLARE_CLASS(CSystemCmdExec, CMwCmdInst, kSystemClassId_CSystemCmdExec)
     MW_DECLARE_CHUNKS(CMwCmdInst)
 
-    CMwCmdExp* m_First = nullptr;
-    CMwCmdExp* m_Second = nullptr;
     u32 m_Flag = 0;
 
-    ~CSystemCmdExec() override;
-    void Run() override;                  // nothing
-    void Bind(CMwCmdScript* parent) override;
-    void SetThis(CMwNod* nod) override;
     void ArchiveChunk(CClassicArchive& archive, u32 chunkId) override;
 };
 
@@ -61,14 +62,14 @@ class CSystemCmdDuplicateNod : public CSystemCmdExpNodResult
     MW_DECLARE_CLASS(CSystemCmdDuplicateNod, CMwCmdExpClass, kSystemClassId_CSystemCmdDuplicateNod)
     MW_DECLARE_CHUNKS(CMwCmdExpClass)
 
-    CMwCmdExpClass* m_Child = nullptr;    // one reference
+    CMwCmdExpClass* m_Child = nullptr;    // one reference, bound with the parent and given this
 
-    ~CSystemCmdDuplicateNod() override;
+    ~CSystemCmdDuplicateNod() override { MwReleaseChildren(m_Child); }
     // The child's value, copied through a Kvn image; a null value or a failed copy gives null
     // and a warning.
     void Run() override;
-    void Bind(CMwCmdScript* parent) override; // the parent, and the child bound with it
-    void SetThis(CMwNod* nod) override;       // to the child
+    void Bind(CMwCmdScript* parent) override { CMwCmdExpClass::Bind(parent); MwBindChildren(parent, m_Child); }
+    void SetThis(CMwNod* nod) override { MwSetThisChildren(nod, m_Child); }
     void ArchiveChunk(CClassicArchive& archive, u32 chunkId) override;
 };
 

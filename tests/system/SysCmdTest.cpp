@@ -198,3 +198,29 @@ TEST(SysCmd, the_commands_archive_their_chunks)
     EXPECT_EQ(e->GetMemberId(0), 0x01001000u);
     EXPECT_EQ(e->GetMemberId(1), 0x01052000u) << "the members of the script base";
 }
+
+TEST(SysCmd, classes_of_loading_packs_input_and_scripts_are_created_by_id)
+{
+    const struct
+    {
+        u32 id;
+        const char* name;
+        bool factory;
+    } classes[] = {
+        {0x0B001000, "CSystemMouse", true},           {0x0B002000, "CSystemKeyboard", true},
+        {0x0B003000, "CSystemWindow", true},          {0x0B007000, "CNodSystem", true},
+        {0x0B00D000, "CSystemCmdLoadNod", true},      {0x0B00F000, "CSystemCmdDuplicateNod", true},
+        {0x0B010000, "CSystemCmdExec", true},         {0x0B011000, "CSystemCmdAssert", true},
+        {0x0B012000, "CSystemDummyFidLoader", true},  {0x0B014000, "CSystemPackManager", false},
+        {0x0B015000, "CSystemPackDesc", false},       {0x0B016000, "CSystemFidCache", true},
+    };
+    for (const auto& c : classes)
+    {
+        const CMwClassInfo* record = GetClassInfoById(c.id);
+        ASSERT_NE(record, nullptr) << c.name;
+        EXPECT_STREQ(record->m_Name, c.name);
+        CKvnNodRef made(CreateNodByClassId(c.id));
+        EXPECT_EQ(made.m_Nod != nullptr, c.factory) << c.name;
+        EXPECT_EQ(made.m_Nod ? made.m_Nod->GetClassId() : c.id, c.id);
+    }
+}
