@@ -7,39 +7,61 @@
 #include "script/MwCmdBlockMain.h"
 #include "system/SystemCmd.h"
 
+#include <vector>
+
 namespace
 {
 
-// Runs its expression and notes what it gave while the invocation ran.
-class CProbe : public CMwCmdInst
+// What a probe saw while the invocation ran.
+struct CProbeRecord
 {
-public:
-    CMwCmdExpClass* m_Exp = nullptr;
-    bool m_Ran = false;
-    CMwNod* m_Seen = nullptr;             // only an identity once the run is over
+    bool m_Seen = false;
     u32 m_Count = 0, m_Value = 0;
-    CSystemFid* m_Fid = nullptr;
+    std::u16string m_FidPath;
+};
+std::vector<CProbeRecord> g_Records;
 
-    explicit CProbe(CMwCmdExpClass* exp) { MwSetChild(m_Exp, exp); }
-    ~CProbe() override { MwReleaseChildren(m_Exp); }
-    void Bind(CMwCmdScript* parent) override
+// Runs its expression (chunk 0x31010000: the expression) and notes what it gave.
+class CSysCmdProbe : public CMwCmdInst
+{
+    MW_DECLARE_CLASS(CSysCmdProbe, CMwCmdInst, 0x31010000)
+    MW_DECLARE_CHUNKS(CMwCmdInst)
+
+    CMwCmdExpClass* m_Exp = nullptr;
+
+    ~CSysCmdProbe() override { MwReleaseChildren(m_Exp); }
+    void Bind(CMwCmdScript* parent) override { CMwCmdInst::Bind(parent); MwBindChildren(parent, m_Exp); }
+    void ArchiveChunk(CClassicArchive& archive, u32 chunkId) override
     {
-        CMwCmdInst::Bind(parent);
-        MwBindChildren(parent, m_Exp);
+        if (chunkId == kClassId)
+            MwArchiveChildren(archive, m_Exp);
+        else
+            CMwCmdInst::ArchiveChunk(archive, chunkId);
     }
     void Run() override
     {
         RunChild(m_Exp);
-        m_Ran = true;
-        m_Seen = m_Exp->m_Value;
-        if (!m_Seen)
-            return;
-        m_Count = m_Seen->GetRefCount();
-        m_Fid = m_Seen->GetFid();
-        if (m_Seen->IsKindOf(kKvnTestClassId_Node))
-            m_Value = static_cast<CKvnTestNode*>(m_Seen)->m_Value;
+        CProbeRecord record;
+        CMwNod* seen = m_Exp->m_Value;
+        if (seen)
+        {
+            record.m_Seen = true;
+            record.m_Count = seen->GetRefCount();
+            if (seen->GetFid())
+                record.m_FidPath = KvnFidPath(seen->GetFid());
+            if (seen->IsKindOf(kKvnTestClassId_Node))
+                record.m_Value = static_cast<CKvnTestNode*>(seen)->m_Value;
+        }
+        g_Records.push_back(record);
     }
 };
+
+CSysCmdProbe* Probe(CMwCmdExpClass* exp)
+{
+    CSysCmdProbe* probe = new CSysCmdProbe;
+    MwSetChild(probe->m_Exp, exp);
+    return probe;
+}
 
 CSystemCmdLoadNod* LoadNod(const char* name)
 {
@@ -55,53 +77,84 @@ CSystemCmdDuplicateNod* Duplicate(CMwCmdExpClass* child)
     return dup;
 }
 
+template <class T> T* Pair(CMwCmdExp* first, CMwCmdExp* second)
+{
+    T* inst = new T;
+    MwSetChild(inst->m_First, first);
+    MwSetChild(inst->m_Second, second);
+    return inst;
+}
+
 } // namespace
 
-TEST_F(KvnFiles, loaded_and_duplicated_nods_live_as_long_as_the_invocation)
+MW_DEFINE_CLASS(CSysCmdProbe, kMwFactory, nullptr);
+MW_DEFINE_CHUNKS(CSysCmdProbe, {0x31010000, kMwChunkReadWrite})
+
+void RegisterSysCmdTestClasses()
+{
+    static CMwClassInfo* const s_Records[] = {&CSysCmdProbe::s_ClassInfo};
+    MwRegisterClasses(s_Records);
+}
+
+// Run as built, then saved to a Kvn file and read back in a fresh tree: the same results. The
+// instructions evaluate nothing, so their missing file gives no warning.
+TEST_F(KvnFiles, the_script_commands_run_as_built_and_as_read_back)
 {
     {
         CKvnNodRef item(new CKvnTestNode);
         item.Node()->m_Value = 5;
         ASSERT_EQ(Save(u"Item.Kvn", item.m_Nod), 1u);
     }
-    FreshTree();
-    CProbe* load = new CProbe(LoadNod("Item.Kvn"));
-    CProbe* dup = new CProbe(Duplicate(LoadNod("Item.Kvn")));
-    CProbe* dupNull = new CProbe(Duplicate(new CMwCmdExpClass));
-    CProbe* up = new CProbe(LoadNod("..\\Item.Kvn"));
-    CProbe* absolute = new CProbe(LoadNod("\\etc\\Item.Kvn"));
-    CProbe* missing = new CProbe(LoadNod("Missing.Kvn"));
-    CKvnNodRef main(new CMwCmdBlockMain);
-    CMwCmdBlockMain* block = static_cast<CMwCmdBlockMain*>(main.m_Nod);
-    for (CProbe* probe : {load, dup, dupNull, up, absolute, missing})
-        block->AddCmd(probe);
-    block->ResetVariables();
-    CMwCmdScript::BindChild(block, nullptr);
-    CKvnNodRef target(new CKvnTestNode);
-    TakeKvnLog();
-    EXPECT_EQ(block->RunWithNod(target.m_Nod), 1u);
-
-    ASSERT_TRUE(load->m_Ran);
-    ASSERT_NE(load->m_Seen, nullptr);
-    EXPECT_EQ(load->m_Value, 5u);
-    EXPECT_EQ(load->m_Count, 1u) << "held by the invocation only";
-    ASSERT_NE(load->m_Fid, nullptr);
-    EXPECT_EQ(KvnFidPath(load->m_Fid), sys_test::W(Path(u"Item.Kvn")));
-    EXPECT_EQ(load->m_Fid->GetNod(), nullptr) << "the object went with the invocation";
-
-    ASSERT_NE(dup->m_Seen, nullptr);
-    EXPECT_NE(dup->m_Seen, load->m_Seen);
-    EXPECT_EQ(dup->m_Value, 5u);
-    EXPECT_EQ(dup->m_Count, 1u);
-    EXPECT_EQ(dup->m_Fid, nullptr) << "a copy has no fid";
-    EXPECT_EQ(dupNull->m_Seen, nullptr);
-    EXPECT_EQ(up->m_Seen, nullptr);
-    EXPECT_EQ(absolute->m_Seen, nullptr);
-    EXPECT_EQ(missing->m_Seen, nullptr);
-    EXPECT_EQ(TakeKvnLog(), "Script Warning : Trying to duplicate a null nod.\r\n"
-                            "Script Warning : Unable to load nod \"..\\Item.Kvn\"\r\n"
-                            "Script Warning : Unable to load nod \"\\etc\\Item.Kvn\"\r\n"
-                            "Script Warning : Unable to load nod \"Missing.Kvn\"\r\n");
+    CKvnNodRef built(new CMwCmdBlockMain);
+    {
+        CMwCmdBlockMain* block = static_cast<CMwCmdBlockMain*>(built.m_Nod);
+        for (CMwCmdScript* cmd : std::initializer_list<CMwCmdScript*>{
+                 Pair<CSystemCmdAssert>(LoadNod("Missing.Kvn"), nullptr),
+                 Pair<CSystemCmdExec>(LoadNod("Missing.Kvn"), Duplicate(new CMwCmdExpClass)),
+                 Probe(LoadNod("Item.Kvn")), Probe(Duplicate(LoadNod("Item.Kvn"))), Probe(Duplicate(new CMwCmdExpClass)),
+                 Probe(LoadNod("..\\Item.Kvn")), Probe(LoadNod("\\etc\\Item.Kvn")), Probe(LoadNod("Missing.Kvn"))})
+            block->AddCmd(cmd);
+        block->ResetVariables();
+        CMwCmdScript::BindChild(block, nullptr);
+    }
+    for (const bool readBack : {false, true})
+    {
+        SCOPED_TRACE(readBack);
+        CKvnNodRef read;
+        CMwCmdBlockMain* block = static_cast<CMwCmdBlockMain*>(built.m_Nod);
+        if (readBack)
+        {
+            ASSERT_EQ(Save(u"Script.Kvn", built.m_Nod, kKvnSaveModeFlag), 1u);
+            FreshTree();
+            ASSERT_EQ(Load(u"Script.Kvn", read), 1u);
+            ASSERT_TRUE(read.m_Nod && read.m_Nod->IsKindOf(kMwClassId_CMwCmdBlockMain));
+            block = static_cast<CMwCmdBlockMain*>(read.m_Nod);
+        }
+        FreshTree(); // nothing loaded yet
+        g_Records.clear();
+        CKvnNodRef target(new CKvnTestNode);
+        TakeKvnLog();
+        EXPECT_EQ(block->RunWithNod(target.m_Nod), 1u);
+        ASSERT_EQ(g_Records.size(), 6u);
+        const CProbeRecord& load = g_Records[0];
+        EXPECT_TRUE(load.m_Seen);
+        EXPECT_EQ(load.m_Value, 5u);
+        EXPECT_EQ(load.m_Count, 1u) << "held by the invocation only";
+        EXPECT_EQ(load.m_FidPath, sys_test::W(Path(u"Item.Kvn")));
+        EXPECT_EQ(m_Services->FindFidByFullPath(Path(u"Item.Kvn"), false)->GetNod(), nullptr)
+            << "the object went with the invocation";
+        const CProbeRecord& copy = g_Records[1];
+        EXPECT_TRUE(copy.m_Seen);
+        EXPECT_EQ(copy.m_Value, 5u);
+        EXPECT_EQ(copy.m_Count, 1u);
+        EXPECT_EQ(copy.m_FidPath, u"") << "a copy has no fid";
+        for (u32 i = 2; i < 6; ++i)
+            EXPECT_FALSE(g_Records[i].m_Seen) << i;
+        EXPECT_EQ(TakeKvnLog(), "Script Warning : Trying to duplicate a null nod.\r\n"
+                                "Script Warning : Unable to load nod \"..\\Item.Kvn\"\r\n"
+                                "Script Warning : Unable to load nod \"\\etc\\Item.Kvn\"\r\n"
+                                "Script Warning : Unable to load nod \"Missing.Kvn\"\r\n");
+    }
 }
 
 TEST(SysCmd, names_below_the_root_and_results_outside_an_invocation)

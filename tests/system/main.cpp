@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+void RegisterSysCmdTestClasses(); // SysCmdTest.cpp
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
@@ -19,6 +21,7 @@ int main(int argc, char** argv)
     RegisterScriptClasses();
     RegisterSystemClasses();
     RegisterKvnTestClasses();
+    RegisterSysCmdTestClasses();
     if (!LinkClassRegistry())
     {
         const CClassicString& log = CClassicLog::GetPrimaryText();
