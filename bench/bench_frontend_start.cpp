@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,6 +102,16 @@ void FrontEndToMainDialog(benchmark::State& state)
 }
 BENCHMARK(FrontEndToMainDialog)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+// The same with the processor's clock rate given by the device profile, so that the System
+// engine's 50 ms timing of the processor is left out: what the rest of the start costs.
+void FrontEndToMainDialogClockGiven(benchmark::State& state)
+{
+    setenv("BRASK_DEVICE_PROFILE", (g_Folder + "device-with-clock.profile").c_str(), 1);
+    RunChild(state, "--front-end");
+    setenv("BRASK_DEVICE_PROFILE", (g_Folder + "device.profile").c_str(), 1);
+}
+BENCHMARK(FrontEndToMainDialogClockGiven)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
 void EmptyQtDialog(benchmark::State& state)
 {
     RunChild(state, "--empty-dialog");
@@ -110,6 +121,8 @@ BENCHMARK(EmptyQtDialog)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(
 const BenchPair kPairs[] = {
     {"FrontEndToMainDialog/min_time:2.000/real_time", "EmptyQtDialog/min_time:2.000/real_time",
      "start to main dialog (vs empty Qt dialog)", 0.5},
+    {"FrontEndToMainDialogClockGiven/min_time:2.000/real_time", "EmptyQtDialog/min_time:2.000/real_time",
+     "the same, processor clock not timed", 0.5},
 };
 
 // A game folder where the front end opens straight on its main dialog.
@@ -121,6 +134,8 @@ void PrepareFolder()
     std::ofstream(g_Folder + "GameData/GfxDevicePerfs.txt", std::ios::binary) << kPerfTable;
     std::filesystem::copy_file(BRASK_BENCH_CATALOGUE, g_Folder + "GameData/Translations/en/en.mo");
     std::ofstream(g_Folder + "device.profile") << "gfx.vendor_id = 0x10de\ngfx.device_id = 0x0322\n";
+    std::ofstream(g_Folder + "device-with-clock.profile")
+        << "gfx.vendor_id = 0x10de\ngfx.device_id = 0x0322\nhost.cpu_mhz = 3000\n";
     setenv("BRASK_DEVICE_PROFILE", (g_Folder + "device.profile").c_str(), 1);
     setenv("BRASK_REGISTRY_DIR", (g_Folder + "registry").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", g_Folder.c_str(), 1);
