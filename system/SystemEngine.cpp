@@ -6,8 +6,11 @@
 #include "system/SystemFidFactory.h"
 #include "system/SystemFile.h"
 #include "system/SystemHost.h"
+#include "system/SystemInput.h"
 #include "system/SystemKvnServices.h"
 #include "system/SystemLanguage.h"
+#include "system/SystemLoadParams.h"
+#include "system/SystemPack.h"
 #include "utilities/ClassicBuffer.h"
 #include "utilities/ClassicI18n.h"
 #include "utilities/ClassicLog.h"
@@ -47,12 +50,6 @@ bool IsSystemCreatableId(u32 classId)
         if (id == classId)
             return true;
     return false;
-}
-
-CSystemEngineHooks& SystemEngineHooks()
-{
-    static CSystemEngineHooks s_Hooks;
-    return s_Hooks;
 }
 
 /*
@@ -102,8 +99,7 @@ CSystemEngine::~CSystemEngine()
     DrainBufferPool();
     delete m_Services;                    // the well-known table and the memory fids
     m_FidFactory->Release();              // both drive trees
-    if (SystemEngineHooks().m_FreeLoadParams)
-        SystemEngineHooks().m_FreeLoadParams();
+    ClearLoadParams();
     for (u32 i = m_KeyedObjects.m_Count; i-- > 0;)
         delete m_KeyedObjects[i].m_Object;
     m_KeyedObjects.m_Count = 0;
@@ -131,15 +127,22 @@ bool CSystemEngine::OnRegistered()
         m_FrameCmd->SelectBuffer(kMwCmdBufferSystemFrame);
         m_FrameCmd->Install();
     }
-    if (SystemEngineHooks().m_CreatePackManager)
-        SystemEngineHooks().m_CreatePackManager();
+    if (!GetSystemPackManager())
+    {
+        CSystemPackManager* packs = new CSystemPackManager;
+        packs->AddRef();
+        SetSystemPackManager(packs);
+    }
     return true;
 }
 
 void CSystemEngine::ReleaseNods()
 {
-    if (SystemEngineHooks().m_DeletePackManager)
-        SystemEngineHooks().m_DeletePackManager();
+    if (CSystemPackManager* packs = GetSystemPackManager())
+    {
+        SetSystemPackManager(nullptr);
+        packs->Release();
+    }
     if (m_FrameCmd)
     {
         m_FrameCmd->Uninstall();
@@ -168,11 +171,11 @@ CMwNod* CSystemEngine::CreateInstance(u32 classId, CMwNod** out)
 void CSystemEngine::UpdateFrame()
 {
     CSystemFileBuffer::PumpAsyncIo();
-    if (void (*update)(CMwNod*) = SystemEngineHooks().m_UpdateNod)
-        for (u32 list = 0; list < kNodListCount; ++list)
-            if (CFastBuffer<CMwNod*>* nods = GetNodList(list))
-                for (u32 i = 0; i < nods->m_Count; ++i)
-                    update((*nods)[i]);
+    for (u32 list = 0; list < kNodListCount; ++list)
+        if (CFastBuffer<CMwNod*>* nods = GetNodList(list))
+            for (u32 i = 0; i < nods->m_Count; ++i)
+                if (CMwNod* nod = (*nods)[i]; nod && nod->IsKindOf(kSystemClassId_CNodSystem))
+                    static_cast<CNodSystem*>(nod)->Update();
     m_AnalyzerHasReadDuringPreviousFrame = CSystemFileBuffer::WasFileReadThisFrame();
     m_AnalyzerHasWrittenDuringPreviousFrame = CSystemFileBuffer::WasFileWrittenThisFrame();
     CSystemFileBuffer::ClearFrameFlags();

@@ -12,7 +12,9 @@
 #include "system/SystemFids.h"
 #include "system/SystemFile.h"
 #include "system/SystemGpuPerf.h"
+#include "system/SystemInput.h"
 #include "system/SystemLanguage.h"
+#include "system/SystemPack.h"
 #include "utilities/ClassicI18n.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +118,7 @@ TEST_F(SystemEngineTest, starts_as_engine_11_and_logs_the_host)
 TEST_F(SystemEngineTest, creates_its_classes_by_id_and_nothing_else)
 {
     // What this build's class lists provide; every creatable id is one of the seventeen.
-    const u32 present[] = {0x0B005000, 0x0B008000, 0x0B009000, 0x0B00A000, 0x0B00B000, 0x0B00C000, 0x0B00E000, 0x0B013000, 0x0B016000};
+    const u32 present[] = {0x0B001000, 0x0B002000, 0x0B003000, 0x0B007000, 0x0B005000, 0x0B008000, 0x0B009000, 0x0B00A000, 0x0B00B000, 0x0B00C000, 0x0B00E000, 0x0B013000, 0x0B016000};
     for (u32 id : present)
     {
         SCOPED_TRACE(std::to_string(id));
@@ -162,16 +164,26 @@ TEST_F(SystemEngineTest, the_frame_update_records_file_activity_of_the_frame_bef
     EXPECT_EQ(m_Engine->SetParamFromString("SynchUpdate", CClassicStringInt()), 0u);
     EXPECT_EQ(m_Engine->m_AnalyzerHasReadDuringPreviousFrame, 0u);
 
-    // Nodes of the node lists are updated through the input nodes' hook.
-    static u32 s_Updated = 0;
-    s_Updated = 0;
-    SystemEngineHooks().m_UpdateNod = [](CMwNod*) { ++s_Updated; };
-    CMwNod* nod = new CSystemConfigDisplay;
-    nod->AddRef();
-    m_Engine->GetNodList(CSystemEngine::kNodListMice)->Add(nod);
+    // The input nodes of the node lists copy their raw records each frame.
+    CSystemRawWindow raw;
+    raw.m_SizeChanged = 1;
+    raw.m_SizeX = 640;
+    raw.m_SizeY = 480;
+    CSystemWindow* window = static_cast<CSystemWindow*>(m_Engine->CreateInstance(kSystemClassId_CSystemWindow, nullptr));
+    ASSERT_NE(window, nullptr);
+    window->SetRawRecord(&raw);
+    window->AddRef();
+    m_Engine->GetNodList(CSystemEngine::kNodListWindows)->Add(window);
     m_Engine->UpdateFrame();
-    SystemEngineHooks().m_UpdateNod = nullptr;
-    EXPECT_EQ(s_Updated, 1u);
+    EXPECT_EQ(window->m_SizeX, 640u);
+    EXPECT_EQ(raw.m_SizeChanged, 0u);
+}
+
+TEST_F(SystemEngineTest, the_pack_manager_lives_while_the_engine_is_registered)
+{
+    ASSERT_NE(GetSystemPackManager(), nullptr);
+    MwShutdownFramework();
+    EXPECT_EQ(GetSystemPackManager(), nullptr);
 }
 
 TEST_F(SystemEngineTest, a_second_drive_is_refused_with_both_names)
