@@ -150,6 +150,7 @@ TEST_F(SystemEngineTest, the_frame_update_records_file_activity_of_the_frame_bef
     CMwCmdBuffer* frame = CMwCmdBufferCore::Get()->GetBuffer(kMwCmdBufferSystemFrame);
     ASSERT_NE(frame, nullptr);
     sys_test::WriteText(m_Scratch.N("GameData/a.txt"), "some bytes");
+    m_Engine->UpdateFrame(); // what earlier work of this process left
     CSystemFileBuffer file;
     ASSERT_TRUE(file.Open(m_Scratch.P(u"GameData\\a.txt"), false, false, false, false));
     char bytes[4];
