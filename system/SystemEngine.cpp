@@ -96,6 +96,7 @@ CSystemEngine::CSystemEngine() : m_FidFactory(new CSystemFidFactory)
 
 CSystemEngine::~CSystemEngine()
 {
+    DropRegistration();                   // when no manager released it first
     DrainBufferPool();
     delete m_Services;                    // the well-known table and the memory fids
     m_FidFactory->Release();              // both drive trees
@@ -127,21 +128,24 @@ bool CSystemEngine::OnRegistered()
         m_FrameCmd->SelectBuffer(kMwCmdBufferSystemFrame);
         m_FrameCmd->Install();
     }
-    if (!GetSystemPackManager())
+    if (!m_PackManager)
     {
-        CSystemPackManager* packs = new CSystemPackManager;
-        packs->AddRef();
-        SetSystemPackManager(packs);
+        m_PackManager = new CSystemPackManager;
+        m_PackManager->AddRef();
+        SetSystemPackManager(m_PackManager);
     }
     return true;
 }
 
-void CSystemEngine::ReleaseNods()
+// What registration made: the pack manager first, then the frame command.
+void CSystemEngine::DropRegistration()
 {
-    if (CSystemPackManager* packs = GetSystemPackManager())
+    if (m_PackManager)
     {
-        SetSystemPackManager(nullptr);
-        packs->Release();
+        if (GetSystemPackManager() == m_PackManager)
+            SetSystemPackManager(nullptr);
+        m_PackManager->Release();
+        m_PackManager = nullptr;
     }
     if (m_FrameCmd)
     {
@@ -149,6 +153,11 @@ void CSystemEngine::ReleaseNods()
         m_FrameCmd->Release();
         m_FrameCmd = nullptr;
     }
+}
+
+void CSystemEngine::ReleaseNods()
+{
+    DropRegistration();
     CMwEngine::ReleaseNods();
 }
 

@@ -19,6 +19,7 @@ class CSystemFidFactory;
 class CSystemFids;
 class CSystemFidsDrive;
 class CSystemKvnServices;
+class CSystemPackManager;
 class CClassicMemoryBuffer;
 
 // The System engine's create table. Only the seventeen ids the engine creates count: a row for
@@ -89,9 +90,12 @@ private:
         CMwNod* m_Object;
     };
 
+    void DropRegistration();
+
     CSystemFidFactory* m_FidFactory;
     CSystemKvnServices* m_Services;
     CMwCmdFastCall* m_FrameCmd = nullptr;
+    CSystemPackManager* m_PackManager = nullptr; // the process-wide one while registered
     CFastBuffer<CKeyedObject> m_KeyedObjects;
 };
 
