@@ -105,6 +105,12 @@ void CNodSystem::Update()
 {
 }
 
+void CNodSystem::UpdateNod(CMwNod* nod)
+{
+    if (nod && nod->IsKindOf(kClassId))
+        static_cast<CNodSystem*>(nod)->Update();
+}
+
 void CSystemWindow::Update()
 {
     if (!m_Raw)

@@ -64,6 +64,8 @@ class CNodSystem : public CMwNod
     MW_DECLARE_CLASS(CNodSystem, CMwNod, kSystemClassId_CNodSystem)
 
     virtual void Update();                // one frame's copy from the raw record; nothing here
+
+    static void UpdateNod(CMwNod* nod);   // the System engine's frame update: Update of an input node
 };
 
 class CSystemWindow : public CNodSystem

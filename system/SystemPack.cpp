@@ -57,6 +57,26 @@ void SetSystemPackManager(CSystemPackManager* manager)
     s_Manager = manager;
 }
 
+void CreateSystemPackManager()
+{
+    if (s_Manager)
+        return;
+    CSystemPackManager* manager = new CSystemPackManager;
+    manager->AddRef();
+    s_Manager = manager;
+}
+
+void DeleteSystemPackManager()
+{
+    CSystemPackManager* manager = s_Manager;
+    if (!manager)
+        return;
+    manager->ClearRequests();
+    manager->ReleaseAll();
+    s_Manager = nullptr;
+    manager->Release();
+}
+
 /*
 ================
 CSystemPackDesc

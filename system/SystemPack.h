@@ -155,3 +155,7 @@ private:
 // The process-wide manager (the System engine's): null while none is registered.
 CSystemPackManager* GetSystemPackManager();
 void SetSystemPackManager(CSystemPackManager* manager);
+// The System engine's registration makes one (when there is none) and publishes it; its release
+// clears the pointer and lets it go with its requests.
+void CreateSystemPackManager();
+void DeleteSystemPackManager();

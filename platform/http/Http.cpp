@@ -29,6 +29,7 @@ namespace
 // enough that a caller pumping twice a second still gets a fast download.
 constexpr std::size_t kQueueLimit = std::size_t(4) << 20;
 constexpr long kMaxRedirects = 10;
+constexpr long kReceiveBufferSize = 256L << 10;
 
 CURLM* MultiOf(void* multi) { return static_cast<CURLM*>(multi); }
 CURL* EasyOf(void* easy) { return static_cast<CURL*>(easy); }
@@ -648,6 +649,7 @@ std::uint32_t HttpRequest::Open(HttpSession& session, const HttpRequestSpec& spe
         option(CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
     }
     option(CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
+    option(CURLOPT_BUFFERSIZE, kReceiveBufferSize); // few system calls and callbacks per megabyte
     option(CURLOPT_WRITEFUNCTION, &HttpRequest::OnData);
     option(CURLOPT_WRITEDATA, static_cast<void*>(this));
     option(CURLOPT_PRIVATE, static_cast<void*>(this));
