@@ -146,6 +146,7 @@ TEST_F(SystemEngineTest, the_frame_update_records_file_activity_of_the_frame_bef
 {
     CMwCmdBuffer* frame = CMwCmdBufferCore::Get()->GetBuffer(kMwCmdBufferSystemFrame);
     ASSERT_NE(frame, nullptr);
+    CSystemFileBuffer::ClearFrameFlags(); // what tests before this one did in the same process
     sys_test::WriteText(m_Scratch.N("GameData/a.txt"), "some bytes");
     CSystemFileBuffer file;
     ASSERT_TRUE(file.Open(m_Scratch.P(u"GameData\\a.txt"), false, false, false, false));
