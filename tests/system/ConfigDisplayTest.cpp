@@ -265,30 +265,25 @@ TEST_F(ConfigDisplay, a_load_recomputes_the_automatic_choice_and_applies_a_store
     const std::string automatic = KvnWriteImage(&stored, 0);
     EXPECT_EQ(KvnWriteImage(&stored, 0), automatic) << "the reserved word is written as 0 each time";
 
-    Figures().m_Aniso16 = 600; // this machine keeps post effects on
-    CMwNod* loaded = KvnReadImage(automatic);
-    ASSERT_NE(loaded, nullptr);
-    const CSystemConfigDisplay& kept = *static_cast<CSystemConfigDisplay*>(loaded);
-    EXPECT_EQ(kept.m_PostFxEnable, 1u);
-    EXPECT_EQ(kept.m_ForceFxColors, 1u);
-    EXPECT_EQ(kept.m_ForceFxMotionBlur, 1u);
-    loaded->Release();
-
-    Figures().m_Aniso16 = 300; // this one does not
-    loaded = KvnReadImage(automatic);
-    ASSERT_NE(loaded, nullptr);
-    const CSystemConfigDisplay& dropped = *static_cast<CSystemConfigDisplay*>(loaded);
-    EXPECT_EQ(dropped.m_PostFxEnable, 0u);
-    EXPECT_EQ(dropped.m_ForceFxColors, 0u);
-    EXPECT_EQ(dropped.m_ForceFxMotionBlur, 0u);
-    loaded->Release();
+    // Post effects stay on this machine with the forced flags, or go with them on that one.
+    for (const u32 on : {1u, 0u})
+    {
+        Figures().m_Aniso16 = on ? 600.0f : 300.0f;
+        CMwNod* loaded = KvnReadImage(automatic);
+        ASSERT_NE(loaded, nullptr);
+        const CSystemConfigDisplay& read = *static_cast<CSystemConfigDisplay*>(loaded);
+        EXPECT_EQ(read.m_PostFxEnable, on);
+        EXPECT_EQ(read.m_ForceFxColors, on);
+        EXPECT_EQ(read.m_ForceFxMotionBlur, on);
+        loaded->Release();
+    }
 
     // A stored preset overrides the stored quality values.
     stored.m_Customize = 1;
     stored.m_Preset = 3;
     stored.m_TexturesQuality = 0;
     stored.m_Shadows = 4;
-    loaded = KvnReadImage(KvnWriteImage(&stored, 0));
+    CMwNod* loaded = KvnReadImage(KvnWriteImage(&stored, 0));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(static_cast<CSystemConfigDisplay*>(loaded)->m_TexturesQuality, 2u);
     EXPECT_EQ(static_cast<CSystemConfigDisplay*>(loaded)->m_Shadows, 2u);

@@ -91,6 +91,15 @@ TEST_F(GpuPerf, rows_are_searched_by_the_rules_of_the_table)
     RunCases();
 }
 
+TEST_F(GpuPerf, a_table_in_memory_is_searched_the_same_way)
+{
+    GetGfxDeviceInfo().m_GpuPerf = CSystemGpuPerf();
+    EXPECT_TRUE(FindGpuPerfInText(CClassicString((std::string(kHeader) + "10de 0322 4 1 2 3 4 5 6 7 8\n").c_str()), "memory"));
+    EXPECT_EQ(m_Secondary.str(), "[Sys] GpuPerf found in memory\r\n");
+    EXPECT_FALSE(FindGpuPerfInText(CClassicString("2\n"), "memory"));
+    EXPECT_EQ(GetGfxDeviceInfo().m_GpuPerf.m_Flags, 1u) << "a refused header changes nothing";
+}
+
 TEST_F(GpuPerf, numbers_read_the_same_under_a_comma_decimal_locale)
 {
     const char* const locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"};
