@@ -3,6 +3,7 @@
 
 #include "net/NetForms.h"
 #include "net/NetHttp.h"
+#include "net/NetMasterServer.h"
 
 namespace
 {
@@ -21,6 +22,11 @@ CMwClassInfo* const s_Records[] = {
     &CNetFormModelerPlugin::s_ClassInfo,
     &CNetFormConnectionAdmin::s_ClassInfo,
     &CNetFileTransferForm::s_ClassInfo,
+    &CNetMasterServer::s_ClassInfo,
+    &CNetMasterHost::s_ClassInfo,
+    &CNetMasterServerFileTransfer::s_ClassInfo,
+    &CNetMasterServerSearchResult::s_ClassInfo,
+    &CNetMasterServerInfo::s_ClassInfo,
 };
 
 } // namespace
