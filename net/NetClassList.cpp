@@ -1,6 +1,7 @@
 // The Network engine's records, in registration order: one line per class.
 #include "net/NetClasses.h"
 
+#include "net/NetForms.h"
 #include "net/NetHttp.h"
 
 namespace
@@ -9,6 +10,17 @@ namespace
 CMwClassInfo* const s_Records[] = {
     &CNetHttpClient::s_ClassInfo,
     &CNetHttpResult::s_ClassInfo,
+    &CNetNod::s_ClassInfo,
+    &CNetServerInfo::s_ClassInfo,
+    &CNetClientInfo::s_ClassInfo,
+    &CNetFormTimed::s_ClassInfo,
+    &CNetFormQuerrySessions::s_ClassInfo,
+    &CNetFormEnumSessions::s_ClassInfo,
+    &CNetFormPing::s_ClassInfo,
+    &CNetFormNodsContainer::s_ClassInfo,
+    &CNetFormModelerPlugin::s_ClassInfo,
+    &CNetFormConnectionAdmin::s_ClassInfo,
+    &CNetFileTransferForm::s_ClassInfo,
 };
 
 } // namespace

@@ -140,6 +140,16 @@ void CSystemArchiveKvn::Fail(const char* reason)
     MwFailLoad(*this, reason);
 }
 
+void CSystemArchiveKvn::CheckPeerClass(u32 classId)
+{
+    if (m_PeerFilter && !m_PeerFilter(classId, m_PeerContext))
+    {
+        CClassicString reason;
+        reason.Format("class 0x%08x is not accepted from a peer", classId);
+        Fail(reason.Text());
+    }
+}
+
 void CSystemArchiveKvn::LogReason(const char* reason)
 {
     try
@@ -394,6 +404,8 @@ bool CSystemArchiveKvn::ReadRefs()
         const u32 n = ReadEncU32();
         if (n == 0)
             return true;
+        if (m_PeerFilter)
+            Fail("a peer's image may not reference other files");
         CheckCount(n, 12, "more references than the file holds");
         m_LevelsUp = ReadEncU32();
         // The folder records become a tree of their own, numbered in pre-order (its top 0), which
@@ -971,6 +983,7 @@ void CSystemArchiveKvn::ArchiveNodPtrRead(CMwNod** nod)
     const u32 classId = ReadEncU32(true);
     if (m_Depth >= kKvnMaxDepth)
         Fail("objects nest too deep");
+    CheckPeerClass(classId);
     CMwNod* created = CreateNodByClassId(classId);
     if (!created)
     {

@@ -309,6 +309,14 @@ bool CSystemArchiveKvn::LoadFromStream(CMwNod** out)
     const u32 mode = m_LoadMode & kKvnLoadModeMask;
     if (mode != kKvnLoadRawBody)
     {
+        try
+        {
+            CheckPeerClass(m_MainClassId);
+        }
+        catch (const CClassicBufferException&)
+        {
+            return false; // logged
+        }
         main = CreateNodByClassId(m_MainClassId);
         if (!main)
         {
@@ -643,7 +651,7 @@ bool SaveNodToBuffer(CClassicMemoryBuffer* buffer, CMwNod* nod, u32 saveFlags)
     return saved;
 }
 
-bool LoadNodFromBuffer(CClassicMemoryBuffer* buffer, CMwNod** nod)
+bool LoadNodFromBuffer(CClassicMemoryBuffer* buffer, CMwNod** nod, KvnClassFilter peerFilter, void* peerContext)
 {
     CMwNod* given = *nod;
     CSystemFid* disk = given ? given->GetFid() : nullptr;
@@ -655,6 +663,7 @@ bool LoadNodFromBuffer(CClassicMemoryBuffer* buffer, CMwNod** nod)
     {
         CSystemArchiveKvn archive;
         archive.SetLoadMode(kKvnLoadFull);
+        archive.SetPeerFilter(peerFilter, peerContext);
         read = archive.LoadNodFromMemory(buffer, &loaded);
     }
     if (CSystemKvnServices* services = CSystemKvnServices::GetCurrent())
