@@ -1,6 +1,7 @@
 // The Network engine's records, in registration order: one line per class.
 #include "net/NetClasses.h"
 
+#include "net/NetFileTransfer.h"
 #include "net/NetForms.h"
 #include "net/NetHttp.h"
 #include "net/NetMasterServer.h"
@@ -27,6 +28,13 @@ CMwClassInfo* const s_Records[] = {
     &CNetMasterServerFileTransfer::s_ClassInfo,
     &CNetMasterServerSearchResult::s_ClassInfo,
     &CNetMasterServerInfo::s_ClassInfo,
+    &CNetClient::s_ClassInfo,
+    &CNetConnection::s_ClassInfo,
+    &CNetFileTransfer::s_ClassInfo,
+    &CNetFileTransferNod::s_ClassInfo,
+    &CNetFileTransferDownload::s_ClassInfo,
+    &CNetFileTransferUpload::s_ClassInfo,
+    &CNetSource::s_ClassInfo,
 };
 
 } // namespace
