@@ -266,7 +266,7 @@ void CUpdateConversation::Install(CNetHttpResult& result, const CClassicString& 
 
 } // namespace
 
-void CheckForUpdate(Dialog* mainDialog, const CUpdateSetup& setup)
+void RunUpdateCheck(Dialog* mainDialog, const CUpdateSetup& setup)
 {
     CUpdateConversation conversation(mainDialog, setup);
     conversation.Run();

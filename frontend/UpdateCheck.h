@@ -33,7 +33,7 @@ struct CUpdateSetup
 
 // The whole conversation. mainDialog owns the boxes that the Part gives an owner and is ended with
 // Cancel once the installer has been opened.
-void CheckForUpdate(platform::ui::Dialog* mainDialog, const CUpdateSetup& setup);
+void RunUpdateCheck(platform::ui::Dialog* mainDialog, const CUpdateSetup& setup);
 
 // "Check of <edition> update failed !", with the reply on a second line when it is not empty.
 void ShowUpdateError(platform::ui::Dialog* owner, const CClassicStringView& edition,

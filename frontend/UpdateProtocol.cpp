@@ -52,18 +52,37 @@ CClassicString Trimmed(std::string_view text)
     return CClassicString(CClassicStringView(text.data() + start, u32(end - start)));
 }
 
-void AppendEncoded(CClassicString& path, const CClassicStringView& value)
+// "&name=" and the value, URL-encoded.
+void AddText(CClassicString& path, const char* name, const CClassicStringView& value)
 {
     CClassicString encoded(value);
     encoded.UrlEncode(false);
+    path.Append(CClassicStringView(name));
     path.Append(encoded);
 }
 
-void AppendNumber(CClassicString& path, u32 value)
+void AddNumber(CClassicString& path, const char* name, u32 value)
 {
     char digits[16];
     const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    path.Append(CClassicStringView(name));
     path.Append(CClassicStringView(digits, u32(end.ptr - digits)));
+}
+
+CClassicString PatchPath(u32 action)
+{
+    CClassicString path("patch/patch.php");
+    AddNumber(path, "?action=", action);
+    return path;
+}
+
+// The start of the paths about one download: the action, the download and the protocol.
+CClassicString DownloadPath(u32 action, u32 downloadId)
+{
+    CClassicString path = PatchPath(action);
+    AddNumber(path, "&id_download=", downloadId);
+    AddNumber(path, "&protocol=", kUpdateProtocol);
+    return path;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -160,44 +179,26 @@ template <class Until> bool WaitRequest(CNetHttpClient& client, const CClassicSt
 CClassicString UpdateCheckPath(u32 action, const CClassicStringView& game, const CClassicStringView& lang,
                                const CClassicStringView& version, const CClassicStringView& os)
 {
-    CClassicString path("patch/patch.php?action=");
-    AppendNumber(path, action);
-    path.Append(CClassicStringView("&game="));
-    AppendEncoded(path, game);
-    path.Append(CClassicStringView("&lang="));
-    AppendEncoded(path, lang);
-    path.Append(CClassicStringView("&version="));
-    AppendEncoded(path, version);
-    path.Append(CClassicStringView("&os="));
-    AppendEncoded(path, os);
-    path.Append(CClassicStringView("&protocol="));
-    AppendNumber(path, kUpdateProtocol);
+    CClassicString path = PatchPath(action);
+    AddText(path, "&game=", game);
+    AddText(path, "&lang=", lang);
+    AddText(path, "&version=", version);
+    AddText(path, "&os=", os);
+    AddNumber(path, "&protocol=", kUpdateProtocol);
     return path;
 }
 
 CClassicString UpdateProgressPath(u32 downloadId, u32 percent)
 {
-    CClassicString path("patch/patch.php?action=");
-    AppendNumber(path, kUpdateActionProgress);
-    path.Append(CClassicStringView("&id_download="));
-    AppendNumber(path, downloadId);
-    path.Append(CClassicStringView("&protocol="));
-    AppendNumber(path, kUpdateProtocol);
-    path.Append(CClassicStringView("&progress="));
-    AppendNumber(path, percent);
+    CClassicString path = DownloadPath(kUpdateActionProgress, downloadId);
+    AddNumber(path, "&progress=", percent);
     return path;
 }
 
 CClassicString UpdateReportPath(u32 action, u32 downloadId, u32 seconds)
 {
-    CClassicString path("patch/patch.php?action=");
-    AppendNumber(path, action);
-    path.Append(CClassicStringView("&id_download="));
-    AppendNumber(path, downloadId);
-    path.Append(CClassicStringView("&protocol="));
-    AppendNumber(path, kUpdateProtocol);
-    path.Append(CClassicStringView("&time="));
-    AppendNumber(path, seconds);
+    CClassicString path = DownloadPath(action, downloadId);
+    AddNumber(path, "&time=", seconds);
     return path;
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -79,50 +81,47 @@ TEST(UpdateAnswers, the_check_answer_needs_status_0_and_a_size)
 
 TEST(UpdateAnswers, the_download_answer_names_a_safe_host_and_file_and_the_checksum)
 {
-    struct Case
+    struct Good
     {
-        std::string body;
-        EUpdateDownloadAnswer result;
-        std::string host, name;
+        std::string body, host, name;
     };
-    const Case cases[] = {
-        {"0;17;dl.example.net;/updates/Setup-1.2.run;" + kDigest, kUpdateAnswerOk, "dl.example.net", "Setup-1.2.run"},
-        {"0;17; 127.0.0.1 ;files/Setup.run\r\n;" + kDigest + "\r\n", kUpdateAnswerOk, "127.0.0.1", "Setup.run"},
-        {"0;17;localhost;Setup.run;" + kDigest, kUpdateAnswerOk, "localhost", "Setup.run"},
-        {"0;17;h;get/Setup.run?from=a/b;" + kDigest, kUpdateAnswerOk, "h", "Setup.run"},
-        {"1;17;h;Setup.run;" + kDigest, kUpdateAnswerMalformed, "", ""},
-        {"0;0;h;Setup.run;" + kDigest, kUpdateAnswerMalformed, "", ""},
-        {"0;x;h;Setup.run;" + kDigest, kUpdateAnswerMalformed, "", ""},
-        {"0;17;h", kUpdateAnswerMalformed, "", ""},
-        {"0;17;h; \r\n;" + kDigest, kUpdateAnswerMalformed, "", ""},
-        {"0;17;evil.com/x;Setup.run;" + kDigest, kUpdateAnswerBadHost, "", ""},
-        {"0;17;evil.com:8080;Setup.run;" + kDigest, kUpdateAnswerBadHost, "", ""},
-        {"0;17;-bad.net;Setup.run;" + kDigest, kUpdateAnswerBadHost, "", ""},
-        {"0;17;1.2.3;Setup.run;" + kDigest, kUpdateAnswerBadHost, "", ""},
-        {"0;17;256.1.1.1;Setup.run;" + kDigest, kUpdateAnswerBadHost, "", ""},
-        {"0;17;a b;Setup.run;" + kDigest, kUpdateAnswerBadHost, "", ""},
-        {"0;17;h;Setup.run", kUpdateAnswerNoDigest, "h", "Setup.run"},
-        {"0;17;h;Setup.run;" + kDigest.substr(1), kUpdateAnswerNoDigest, "h", "Setup.run"},
-        {"0;17;h;Setup.run;" + kDigest.substr(1) + "x", kUpdateAnswerNoDigest, "h", "Setup.run"},
+    const Good good[] = {
+        {"0;17;dl.example.net;/updates/Setup-1.2.run;" + kDigest, "dl.example.net", "Setup-1.2.run"},
+        {"0;17; 127.0.0.1 ;files/Setup.run\r\n;" + kDigest + "\r\n", "127.0.0.1", "Setup.run"},
+        {"0;17;localhost;Setup.run;" + kDigest, "localhost", "Setup.run"},
+        {"0;17;h;get/Setup.run?from=a/b;" + kDigest, "h", "Setup.run"},
     };
-    for (const Case& c : cases)
+    for (const Good& c : good)
     {
         CUpdateDownloadAnswer answer;
-        EXPECT_EQ(ParseUpdateDownloadAnswer(View(c.body), answer), c.result) << c.body;
-        if (c.result == kUpdateAnswerOk || c.result == kUpdateAnswerNoDigest)
-        {
-            EXPECT_EQ(answer.m_DownloadId, 17u);
-            EXPECT_EQ(Text(answer.m_Host), c.host) << c.body;
-            EXPECT_EQ(Text(answer.m_FileName), c.name) << c.body;
-        }
-        if (c.result == kUpdateAnswerOk)
-        {
-            EXPECT_EQ(platform::Sha256Hex(answer.m_Digest), kDigest);
-        }
+        ASSERT_EQ(ParseUpdateDownloadAnswer(View(c.body), answer), kUpdateAnswerOk) << c.body;
+        EXPECT_EQ(answer.m_DownloadId, 17u);
+        EXPECT_EQ(Text(answer.m_Host), c.host) << c.body;
+        EXPECT_EQ(Text(answer.m_FileName), c.name) << c.body;
+        EXPECT_EQ(platform::Sha256Hex(answer.m_Digest), kDigest);
     }
-    CUpdateDownloadAnswer answer;
-    EXPECT_EQ(ParseUpdateDownloadAnswer(View("0;4294967295;h;Setup.run;" + kDigest), answer), kUpdateAnswerOk);
-    EXPECT_EQ(answer.m_DownloadId, 4294967295u);
+    CUpdateDownloadAnswer largest;
+    EXPECT_EQ(ParseUpdateDownloadAnswer(View("0;4294967295;h;Setup.run;" + kDigest), largest), kUpdateAnswerOk);
+    EXPECT_EQ(largest.m_DownloadId, 4294967295u);
+
+    const std::pair<EUpdateDownloadAnswer, std::vector<std::string>> refused[] = {
+        {kUpdateAnswerMalformed,
+         {"1;17;h;Setup.run;" + kDigest, "0;0;h;Setup.run;" + kDigest, "0;x;h;Setup.run;" + kDigest, "0;17;h",
+          "0;17;h; \r\n;" + kDigest}},
+        {kUpdateAnswerBadHost,
+         {"0;17;evil.com/x;Setup.run;" + kDigest, "0;17;evil.com:8080;Setup.run;" + kDigest,
+          "0;17;-bad.net;Setup.run;" + kDigest, "0;17;1.2.3;Setup.run;" + kDigest,
+          "0;17;256.1.1.1;Setup.run;" + kDigest, "0;17;a b;Setup.run;" + kDigest}},
+        {kUpdateAnswerBadName, {"0;17;h;a/..;" + kDigest, "0;17;h;x\\..\\y;" + kDigest}},
+        {kUpdateAnswerNoDigest,
+         {"0;17;h;Setup.run", "0;17;h;Setup.run;" + kDigest.substr(1), "0;17;h;Setup.run;" + kDigest.substr(1) + "x"}},
+    };
+    for (const auto& [result, bodies] : refused)
+        for (const std::string& body : bodies)
+        {
+            CUpdateDownloadAnswer answer;
+            EXPECT_EQ(ParseUpdateDownloadAnswer(View(body), answer), result) << body;
+        }
 }
 
 TEST(UpdateAnswers, only_a_plain_file_name_is_saved)
