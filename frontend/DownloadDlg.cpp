@@ -1,20 +1,14 @@
 #include "frontend/DownloadDlg.h"
 
+#include "frontend/FrontEndText.h"
 #include "frontend/UpdateProtocol.h"
-#include "frontend/res/DownloadDlgTemplate.h"
-#include "utilities/ClassicI18n.h"
-
-#include <string_view>
+#include "frontend/res/Resource.h"
+#include "frontend/res/Templates.h"
 
 namespace
 {
 constexpr u32 kTickPumpMs = 100;
 constexpr u32 kCancelPumpMs = 1000;
-
-std::u16string_view ViewOf(const CClassicStringInt& text)
-{
-    return std::u16string_view(text.Text(), text.Length());
-}
 } // namespace
 
 CDownloadDlg::CDownloadDlg(u32 idDownload, platform::ui::Dialog* parent)
@@ -48,13 +42,12 @@ bool CDownloadDlg::StartDownload(const CClassicStringView& host, const CClassicS
 bool CDownloadDlg::OnInitDialog()
 {
     Dialog::OnInitDialog();
-    const CClassicI18n& i18n = CClassicI18n::Get();
-    SetWindowText(i18n.Translate(u"Download in progress, please wait..."));
+    SetWindowText(Tr(u"Download in progress, please wait..."));
     SetTimer(kTimerId, kTimerMs);
     GetProgressBar(IDC_DOWNLOAD_PROGRESS).SetRange(0, 100);
-    GetButton(platform::ui::IDCANCEL).SetWindowText(i18n.Translate(u"Cancel"));
-    GetItem(IDC_DOWNLOAD_DESCRIPTION).SetWindowText(ViewOf(m_Description));
-    GetItem(IDC_DOWNLOAD_SIZE).SetWindowText(ViewOf(m_SizeText));
+    GetButton(platform::ui::IDCANCEL).SetWindowText(Tr(u"Cancel"));
+    GetItem(IDC_DOWNLOAD_DESCRIPTION).SetWindowText(ToView(m_Description));
+    GetItem(IDC_DOWNLOAD_SIZE).SetWindowText(ToView(m_SizeText));
     return true;
 }
 

@@ -1,13 +1,20 @@
 #include "frontend/UpdateCheck.h"
 
 #include "frontend/DownloadDlg.h"
+#include "frontend/FrontEndApp.h"
+#include "frontend/FrontEndEdition.h"
+#include "frontend/FrontEndText.h"
+#include "frontend/MainDlg.h"
 #include "frontend/UpdateProtocol.h"
 #include "frontend/UpdateSave.h"
+#include "platform/fs/Path.h"
 #include "platform/http/Http.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/MessageBox.h"
+#include "system/SystemConfig.h"
+#include "system/SystemEngine.h"
+#include "system/SystemFids.h"
 #include "system/SystemRegistry.h"
-#include "utilities/ClassicI18n.h"
 
 #include <string_view>
 
@@ -25,16 +32,6 @@ constexpr u32 kCannotConnect = 12029;
 constexpr const char* kBadHostText = "The update server named an invalid download host.";
 constexpr const char* kBadNameText = "The update server named an unsafe file name.";
 constexpr const char* kNoDigestText = "The update server gave no checksum for the file.";
-
-const char16_t* Tr(const char16_t* key)
-{
-    return CClassicI18n::Get().Translate(key);
-}
-
-std::u16string_view ViewOf(const CClassicStringInt& text)
-{
-    return std::u16string_view(text.Text(), text.Length());
-}
 
 // The edition's ports and CA file in the process's HTTP settings while the check runs: the
 // clients connect to 443 and 80 as always, and the transport takes them where the edition says.
@@ -155,7 +152,7 @@ void CUpdateConversation::Run()
     const CClassicStringInt description = UpdateAnswerText(check.m_Description);
     if (check.m_Size == 0)
     {
-        platform::ui::MessageBox(m_Main, ViewOf(description), Tr(u"Information (no download needed)"),
+        platform::ui::MessageBox(m_Main, ToView(description), Tr(u"Information (no download needed)"),
                                  platform::ui::MB_OK);
         return;
     }
@@ -164,7 +161,7 @@ void CUpdateConversation::Run()
                                Tr(u"A new version of the game is available (%1 kBytes).\n%2\nDo you want to download "
                                   u"the update and upgrade the game ?\n"),
                                UpdateKilobytes(check.m_Size), description);
-    if (platform::ui::MessageBox(nullptr, ViewOf(question), Tr(u"Download ?"), platform::ui::MB_YESNO) !=
+    if (platform::ui::MessageBox(nullptr, ToView(question), Tr(u"Download ?"), platform::ui::MB_YESNO) !=
         platform::ui::IDYES)
         return;
     CUpdateDownloadAnswer download;
@@ -258,7 +255,7 @@ void CUpdateConversation::Install(CNetHttpResult& result, const CClassicString& 
                                Tr(u"The new version of the game has been downloaded with success (in %1).\nThe "
                                   u"installation of this updgrade will begin now."),
                                shownPath);
-    platform::ui::MessageBox(m_Main, ViewOf(done), Tr(u"Download done"), platform::ui::MB_OK);
+    platform::ui::MessageBox(m_Main, ToView(done), Tr(u"Download done"), platform::ui::MB_OK);
     platform::ShellOpen(path);
     if (m_Main)
         m_Main->EndDialog(platform::ui::IDCANCEL);
@@ -272,6 +269,34 @@ void RunUpdateCheck(Dialog* mainDialog, const CUpdateSetup& setup)
     conversation.Run();
 }
 
+CUpdateSetup EditionUpdateSetup()
+{
+    CUpdateSetup setup;
+    setup.m_Edition = g_EditionId;
+    setup.m_UpdateHost = g_EditionUpdateHost;
+    setup.m_UpdatePort = u16(g_EditionUpdatePort);
+    setup.m_DownloadPort = u16(g_EditionDownloadPort);
+    setup.m_CaFile = g_EditionCaFile;
+    if (const CFrontEndApp* app = GetFrontEndApp(); app && app->m_Config)
+    {
+        setup.m_UseProxy = app->m_Config->m_NetworkUseProxy != 0;
+        setup.m_ProxyLogin = app->m_Config->m_NetworkProxyLogin;
+        setup.m_ProxyPassword = app->m_Config->m_NetworkProxyPassword;
+    }
+    CClassicStringInt root;
+    if (CSystemEngine* system = CSystemEngine::Get())
+        if (CSystemFids* folder = system->GetRootFolder())
+            folder->GetFullPath(root);
+    if (root.IsEmpty() || !platform::ToNativeForm(ToView(root), setup.m_RootFolder))
+        setup.m_RootFolder = "GameData/"; // the root's place in the working folder
+    return setup;
+}
+
+void CMainDlg::CheckForUpdate()
+{
+    RunUpdateCheck(this, EditionUpdateSetup());
+}
+
 void ShowUpdateError(Dialog* owner, const CClassicStringView& edition, const CClassicStringIntView& reply)
 {
     CClassicStringInt text;
@@ -281,5 +306,5 @@ void ShowUpdateError(Dialog* owner, const CClassicStringView& edition, const CCl
         const CClassicStringInt first(text);
         CClassicStringInt::Format2(text, CClassicStringIntView(u"%1\n%2"), first, reply);
     }
-    platform::ui::MessageBox(owner, ViewOf(text), Tr(u"Error"), platform::ui::MB_OK);
+    platform::ui::MessageBox(owner, ToView(text), Tr(u"Error"), platform::ui::MB_OK);
 }

@@ -31,9 +31,12 @@ struct CUpdateSetup
     std::string m_RootFolder;    // native: the file-id tree's root, under which "Download/" lies
 };
 
-// The whole conversation. mainDialog owns the boxes that the Part gives an owner and is ended with
-// Cancel once the installer has been opened.
+// The whole conversation. mainDialog owns the boxes that have an owner and is ended with Cancel
+// once the installer has been opened.
 void RunUpdateCheck(platform::ui::Dialog* mainDialog, const CUpdateSetup& setup);
+
+// The edition's values, the proxy of the application's settings, the file-id tree's root.
+CUpdateSetup EditionUpdateSetup();
 
 // "Check of <edition> update failed !", with the reply on a second line when it is not empty.
 void ShowUpdateError(platform::ui::Dialog* owner, const CClassicStringView& edition,

@@ -1,5 +1,7 @@
 #include "script/MwCmdBlock.h"
 
+#include "script/MwCmdBlockMain.h"
+
 #include "objectmodel/MwMemberPath.h"
 
 namespace
@@ -165,6 +167,12 @@ u32 CMwCmdBlock::GetThisClassId()
 CMwCmdBlock* CMwCmdBlock::LeaveTurn(u32 flag)
 {
     m_BlockFlags |= flag;
+    if (flag & kSuspended)
+    {
+        CMwCmdScript* root = GetRootScript();
+        if (root != this && root->IsKindOf(kMwClassId_CMwCmdBlockMain))
+            static_cast<CMwCmdBlockMain*>(root)->NoteSuspended(this);
+    }
     if (CMwCmdInst* loop = m_OwningLoop.Get())
         loop->Break(nullptr);
     return GetParentBlock();

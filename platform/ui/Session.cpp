@@ -23,6 +23,7 @@ struct Globals
     BaseUnits units{0, 0};
     std::u16string appTitle;
     Dialog* mainWindow = nullptr;
+    UiTextTranslator translate = nullptr;
     detail::UiHooks* hooks = nullptr;
 };
 
@@ -114,6 +115,16 @@ void SetMainWindow(Dialog* dialog)
 Dialog* GetMainWindow()
 {
     return G().mainWindow;
+}
+
+void SetUiTranslator(UiTextTranslator translate)
+{
+    G().translate = translate;
+}
+
+std::u16string UiText(std::u16string_view text)
+{
+    return G().translate ? G().translate(text) : std::u16string(text);
 }
 
 namespace detail

@@ -4,7 +4,8 @@
 #include "frontend/DownloadDlg.h"
 #include "frontend/UpdateCheck.h"
 #include "frontend/UpdateProtocol.h"
-#include "frontend/res/DownloadDlgTemplate.h"
+#include "frontend/res/Resource.h"
+#include "objectmodel/MwEngine.h"
 #include "platform/registry/Registry.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/Dialog.h"
@@ -12,11 +13,13 @@
 #include "platform/ui/TestDriver.h"
 #include "system/SystemRegistry.h"
 #include "tests/support/HttpTestServer.h"
+#include "utilities/ClassicBuffer.h"
 #include "utilities/ClassicI18n.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -85,8 +88,15 @@ class UpdateCheckTest : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_Certificates = platform_test::FreshFolder("update_certificates");
+        // One set per process: ctest runs the tests of this suite side by side.
+        s_Certificates = platform_test::FreshFolder("update_certificates." + std::to_string(getpid()));
         http_test::MakeCertificates(s_Certificates);
+        ASSERT_TRUE(MwStartFramework()); // the clients' commands need the scheduler core
+    }
+    static void TearDownTestSuite()
+    {
+        MwShutdownFramework();
+        std::filesystem::remove_all(s_Certificates);
     }
 
     void SetUp() override
@@ -107,9 +117,11 @@ protected:
         chmod((m_Folder + "/opener").c_str(), 0755);
         platform::SetShellOpener(m_Folder + "/opener");
         ResetUpdateReportTurn();
+        CClassicI18n::Get().Clear(); // the texts as the code has them
     }
     void TearDown() override
     {
+        CClassicI18n::Get().Clear();
         platform::SetShellOpener("");
         SetUpdateClock(nullptr);
         ResetUpdateReportTurn();
@@ -244,6 +256,30 @@ TEST_F(UpdateCheckTest, the_check_answer_and_its_failures_give_the_texts_of_the_
                   "&version=0.0.1.0&os=Linux&protocol=2");
 }
 
+TEST_F(UpdateCheckTest, the_boxes_speak_the_language_of_the_translations)
+{
+    const std::string catalogue = ReadText(std::string(BRASK_FRONTEND_TRANSLATIONS) + "/de/de.mo");
+    CClassicMemoryBuffer stream;
+    stream.Write(catalogue.data(), u32(catalogue.size()));
+    stream.Rewind();
+    CClassicString loaded;
+    ASSERT_TRUE(CClassicI18n::Get().LoadMo("de", &stream, loaded));
+    Answer(0, "0;1234567;Schneller");
+    {
+        UiTestDriver& driver = NewScript();
+        driver.ExpectBox(u"Eine neue Version des Spiels ist verf\u00FCgbar (1 206 kByte).\nSchneller\nM\u00F6chten Sie "
+                         u"das Update herunterladen und das Spiel aktualisieren?\n",
+                         u"Herunterladen?", MB_YESNO, IDNO, UiTestDriver::kNoOwner);
+        EXPECT_FALSE(RunCheck());
+    }
+    Answer(0, "", "404");
+    UiTestDriver& driver = NewScript();
+    driver.ExpectBox(u"Die Suche nach einem Update f\u00FCr Ostrel ist fehlgeschlagen!\nkeine Verbindung zum Internet",
+                     u"Fehler", MB_OK, IDOK, kMainId);
+    EXPECT_FALSE(RunCheck());
+    EXPECT_NE(UpdateRequests()[0].find("&lang=de&"), std::string::npos);
+}
+
 TEST_F(UpdateCheckTest, no_host_connects_nowhere_and_unreachable_or_untrusted_servers_fail_clearly)
 {
     {
@@ -339,6 +375,8 @@ TEST_F(UpdateCheckTest, a_verified_download_is_saved_reported_and_opened_and_the
         EXPECT_EQ(d.GetDialog().GetWindowText(), u"Download in progress, please wait...");
         EXPECT_EQ(d.GetDialog().GetItem(IDC_DOWNLOAD_DESCRIPTION).GetWindowText(), u"A better game");
         EXPECT_EQ(d.GetDialog().GetItem(IDC_DOWNLOAD_SIZE).GetWindowText(), u"File size is 293 kBytes.");
+        d.CheckLayout();
+        d.SavePicture(std::string(BRASK_SCREENS_DIR) + "/download.png");
     });
     const std::string path = m_Folder + "/GameData/Download/Setup.run";
     driver.ExpectBox(u"The new version of the game has been downloaded with success (in " + U16(path) +

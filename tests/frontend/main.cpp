@@ -1,16 +1,15 @@
-// The front end's tests: real widgets on Qt's offscreen platform under one UI session, over one
-// started framework (foundation, System and Network classes registered, the scheduler core made).
+// The front end's tests: the class lists registered as the program does, a device profile that
+// names a card (a machine without display adapter reports ids 0), and one UI session on Qt's
+// offscreen platform for every test.
 #include "net/NetClasses.h"
-#include "objectmodel/MwEngine.h"
+#include "objectmodel/MwClassInfo.h"
 #include "platform/ui/Session.h"
+#include "script/MwScriptClasses.h"
 #include "system/SystemClassIds.h"
-#include "utilities/ClassicLog.h"
+#include "tests/platform/PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -24,14 +23,11 @@ class FrontEndEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0); // also when run by hand
-        if (!std::getenv("XDG_RUNTIME_DIR"))
-        {
-            std::string runtime = std::string(BRASK_TEST_TMP) + "/runtime";
-            std::filesystem::create_directories(runtime);
-            chmod(runtime.c_str(), 0700);
-            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        }
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        const std::string profile = std::string(BRASK_TEST_TMP) + "/device.profile";
+        platform_test::WriteText(profile, "gfx.vendor_id = 0x10de\ngfx.device_id = 0x0322\n"
+                                          "gfx.mode = 1920x1080\ngfx.modes = 800x600,1024x768,1920x1080\n");
+        setenv("BRASK_DEVICE_PROFILE", profile.c_str(), 1);
         m_Session = std::make_unique<platform::ui::UiSession>();
     }
     void TearDown() override { m_Session.reset(); }
@@ -46,16 +42,9 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     RegisterFoundationClasses();
+    RegisterScriptClasses();
     RegisterSystemClasses();
     RegisterNetClasses();
-    CClassicLog::ClearPrimaryText();
-    if (!MwStartFramework())
-    {
-        std::fprintf(stderr, "framework start-up failed:\n%s", CClassicLog::GetPrimaryText().Text());
-        return 1;
-    }
     testing::AddGlobalTestEnvironment(new FrontEndEnvironment);
-    const int result = RUN_ALL_TESTS();
-    MwShutdownFramework();
-    return result;
+    return RUN_ALL_TESTS();
 }
