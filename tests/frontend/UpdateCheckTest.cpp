@@ -12,6 +12,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TestDriver.h"
 #include "system/SystemRegistry.h"
+#include "FrontEndTestSupport.h"
 #include "tests/support/HttpTestServer.h"
 #include "utilities/ClassicBuffer.h"
 #include "utilities/ClassicI18n.h"
@@ -69,21 +70,7 @@ std::string Digest(const std::string& data)
     return platform::Sha256Hex(digest);
 }
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    for (size_t start = 0; start < text.size();)
-    {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-class UpdateCheckTest : public testing::Test
+class UpdateCheckTest : public frontend_test::FrontEndTest
 {
 protected:
     static void SetUpTestSuite()
@@ -101,8 +88,8 @@ protected:
 
     void SetUp() override
     {
-        m_Folder = platform_test::ScratchFolder();
-        m_Registry = std::make_unique<ScopedEnv>(platform::kRegistryDirVariable, m_Folder + "/registry");
+        FrontEndTest::SetUp();
+        m_Folder = m_Root;
         SetRegistryRootKey("Software\\Brask\\Ostrel");
         m_Update = std::make_unique<TestServer>(m_Folder, "update", http_test::TlsOptions(s_Certificates, "valid"));
         m_Download = std::make_unique<TestServer>(m_Folder, "download");
@@ -111,20 +98,16 @@ protected:
         m_Setup.m_UpdatePort = m_Update->Port();
         m_Setup.m_DownloadPort = m_Download->Port();
         m_Setup.m_CaFile = s_Certificates + "/ca.pem";
-        m_Setup.m_RootFolder = m_Folder + "/GameData/";
-        m_ShellLog = m_Folder + "/shell.log";
-        WriteText(m_Folder + "/opener", "#!/bin/sh\necho \"$1\" >> '" + m_ShellLog + "'\n");
-        chmod((m_Folder + "/opener").c_str(), 0755);
-        platform::SetShellOpener(m_Folder + "/opener");
+        m_Setup.m_RootFolder = m_Game + "GameData/";
         ResetUpdateReportTurn();
         CClassicI18n::Get().Clear(); // the texts as the code has them
     }
     void TearDown() override
     {
         CClassicI18n::Get().Clear();
-        platform::SetShellOpener("");
         SetUpdateClock(nullptr);
         ResetUpdateReportTurn();
+        FrontEndTest::TearDown();
     }
 
     void Answer(int action, const std::string& body, const std::string& status = "200")
@@ -190,26 +173,17 @@ protected:
     {
         std::vector<std::string> names;
         std::error_code ignored;
-        for (const auto& entry : std::filesystem::directory_iterator(m_Folder + "/GameData/Download", ignored))
+        for (const auto& entry : std::filesystem::directory_iterator(m_Game + "GameData/Download", ignored))
             names.push_back(entry.path().filename().string());
         return names;
     }
 
-    std::string ShellCalls(size_t lines) const
-    {
-        for (int i = 0; i < 400 && Lines(ReadText(m_ShellLog)).size() < lines; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return ReadText(m_ShellLog);
-    }
-
     static std::string s_Certificates;
-    std::string m_Folder;
-    std::unique_ptr<ScopedEnv> m_Registry;
+    std::string m_Folder; // the servers' folder
     http_test::CleanHttpEnvironment m_Clean;
     std::unique_ptr<TestServer> m_Update;
     std::unique_ptr<TestServer> m_Download;
     CUpdateSetup m_Setup;
-    std::string m_ShellLog;
     std::unique_ptr<UiTestDriver> m_Driver;
 };
 
@@ -242,7 +216,7 @@ TEST_F(UpdateCheckTest, the_check_answer_and_its_failures_give_the_texts_of_the_
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        WriteText(m_Folder + "/registry/software/brask/ostrel.reg", "");
+        WriteText(m_Root + "/registry/software/brask/ostrel.reg", "");
         Answer(0, c.body, c.status);
         UiTestDriver& driver = NewScript();
         driver.ExpectBox(c.text, c.caption, MB_OK, IDOK, kMainId);
@@ -264,19 +238,27 @@ TEST_F(UpdateCheckTest, the_boxes_speak_the_language_of_the_translations)
     stream.Rewind();
     CClassicString loaded;
     ASSERT_TRUE(CClassicI18n::Get().LoadMo("de", &stream, loaded));
-    Answer(0, "0;1234567;Schneller");
+    struct Case
     {
-        UiTestDriver& driver = NewScript();
-        driver.ExpectBox(u"Eine neue Version des Spiels ist verf\u00FCgbar (1 206 kByte).\nSchneller\nM\u00F6chten Sie "
-                         u"das Update herunterladen und das Spiel aktualisieren?\n",
-                         u"Herunterladen?", MB_YESNO, IDNO, UiTestDriver::kNoOwner);
+        std::string body, status;
+        std::u16string text, caption;
+        unsigned type;
+        int owner;
+    };
+    const Case cases[] = {
+        {"0;1234567;Schneller", "200",
+         u"Eine neue Version des Spiels ist verf\u00FCgbar (1 206 kByte).\nSchneller\nM\u00F6chten Sie das Update "
+         u"herunterladen und das Spiel aktualisieren?\n",
+         u"Herunterladen?", MB_YESNO, UiTestDriver::kNoOwner},
+        {"", "404", u"Die Suche nach einem Update f\u00FCr Ostrel ist fehlgeschlagen!\nkeine Verbindung zum Internet",
+         u"Fehler", MB_OK, kMainId},
+    };
+    for (const Case& c : cases)
+    {
+        Answer(0, c.body, c.status);
+        NewScript().ExpectBox(c.text, c.caption, c.type, c.type == MB_OK ? IDOK : IDNO, c.owner);
         EXPECT_FALSE(RunCheck());
     }
-    Answer(0, "", "404");
-    UiTestDriver& driver = NewScript();
-    driver.ExpectBox(u"Die Suche nach einem Update f\u00FCr Ostrel ist fehlgeschlagen!\nkeine Verbindung zum Internet",
-                     u"Fehler", MB_OK, IDOK, kMainId);
-    EXPECT_FALSE(RunCheck());
     EXPECT_NE(UpdateRequests()[0].find("&lang=de&"), std::string::npos);
 }
 
@@ -378,7 +360,7 @@ TEST_F(UpdateCheckTest, a_verified_download_is_saved_reported_and_opened_and_the
         d.CheckLayout();
         d.SavePicture(std::string(BRASK_SCREENS_DIR) + "/download.png");
     });
-    const std::string path = m_Folder + "/GameData/Download/Setup.run";
+    const std::string path = m_Game + "GameData/Download/Setup.run";
     driver.ExpectBox(u"The new version of the game has been downloaded with success (in " + U16(path) +
                          u").\nThe installation of this updgrade will begin now.",
                      u"Download done", MB_OK, IDOK, kMainId);
@@ -386,7 +368,7 @@ TEST_F(UpdateCheckTest, a_verified_download_is_saved_reported_and_opened_and_the
     EXPECT_TRUE(ReadText(path) == data) << "the file holds the bytes served";
     EXPECT_EQ(DownloadFolder(), std::vector<std::string>{"Setup.run"}) << "no temporary file is left";
     EXPECT_EQ(Registry("PatchAvailable"), "0");
-    EXPECT_EQ(ShellCalls(1), path + "\n");
+    EXPECT_EQ(ShellCalls(1), std::vector<std::string>{path});
     EXPECT_EQ(CountRequests("action=3&id_download=77&protocol=2&time="), 1u);
     EXPECT_EQ(CountRequests("action=4"), 0u);
 }
@@ -394,7 +376,7 @@ TEST_F(UpdateCheckTest, a_verified_download_is_saved_reported_and_opened_and_the
 TEST_F(UpdateCheckTest, a_tampered_cut_or_dropped_download_is_refused_reported_and_never_opened)
 {
     const std::string data = http_test::Pattern(300000);
-    const std::string path = m_Folder + "/GameData/Download/Setup.run";
+    const std::string path = m_Game + "GameData/Download/Setup.run";
     WriteText(path, "the installer of an earlier update");
     struct Case
     {
