@@ -5,6 +5,7 @@
 #include "objectmodel/MwCmdBuffer.h"
 #include "objectmodel/MwMemberPath.h"
 #include "objectmodel/MwParam.h"
+#include "platform/base/Memory.h"
 #include "utilities/ClassicLog.h"
 
 #include <algorithm>
@@ -47,13 +48,6 @@ u64 ElapsedMs()
     u64 ticks = 0;
     ReadPerfCounter(&ticks);
     return PerfTicksToMs(ticks);
-}
-
-// The core timer's stored time stamps the rate meter's samples (0 for the whole run here).
-u32 StoredTimeMs()
-{
-    CMwCmdBufferCore* core = CMwCmdBufferCore::Get();
-    return core ? *core->GetTimer().GetTimePtr() : 0;
 }
 
 std::string ToStd(const CClassicStringView& view)
@@ -115,8 +109,10 @@ bool NetGrowText(CClassicString& text, u32 extra)
     {
         const u64 grown = std::max<u64>(need, u64(text.Capacity()) + text.Capacity() / 2);
         text.Reserve(u32(std::min<u64>(grown, kMaxTextLength)));
+        platform::AdviseLargeBuffer(text.Data(), text.Capacity());
     }
-    text.SetLength(need, true, '\0');
+    text.SetLength(need);
+    std::memset(text.Data() + length, 0, extra); // one memset: a loop per unit costs more than the read
     return true;
 }
 
@@ -458,7 +454,10 @@ CNetHttpClient::EStep CNetHttpClient::StepDownloading(CNetHttpResult& request)
         try
         {
             if (body.IsEmpty() && request.m_ExpectedSize > 0)
+            {
                 body.Reserve(std::min(request.m_ExpectedSize, kMaxUpFront) + kReadSize);
+                platform::AdviseLargeBuffer(body.Data(), body.Capacity());
+            }
             if (!NetGrowText(body, kReadSize))
                 return Fail(request, "Failed in call to InternetReadFile, Error: ", platform::HttpErrorNoMemory);
         }
@@ -470,7 +469,7 @@ CNetHttpClient::EStep CNetHttpClient::StepDownloading(CNetHttpResult& request)
         const u32 read = request.m_Request.Read(room, kReadSize, &request.m_LastRead);
         if (read == platform::HttpOk)
         {
-            m_RateMeter->Add(u32(request.m_LastRead), StoredTimeMs());
+            m_RateMeter->Add(u32(request.m_LastRead), NetStoredTimeMs());
             continue;
         }
         if (read == platform::HttpErrorIoPending)
@@ -509,6 +508,8 @@ void CNetHttpClient::CloseRequest(CNetHttpResult* request)
         return;
     request->m_Request.Close();
     request->m_Client = nullptr;
+    if (request->m_Status != kNetHttpDone && request->m_Status != kNetHttpError)
+        request->m_HttpError = kNetHttpCancelled; // closed before it finished: never a success
     CNetHttpResult** items = m_Requests.m_Items;
     CNetHttpResult** end = items + m_Requests.m_Count;
     CNetHttpResult** at = std::find(items, end, request);
@@ -528,6 +529,6 @@ void CNetHttpClient::Disconnect()
 
 void CNetHttpClient::PurgeRateMeter()
 {
-    const u32 now = StoredTimeMs();
+    const u32 now = NetStoredTimeMs();
     m_RateMeter->Purge(now > kRateMeterWindowMs ? now - kRateMeterWindowMs : 0);
 }

@@ -123,6 +123,7 @@ class CMwCmdBufferCore : public CMwNod
     CMwTimer& GetTimer() { return m_Timer; }
     CMwScaledClock& GetGameClock() { return m_GameClock; }
     void SetAlternativeGameClock(CMwScaledClock* clock) { m_AltGameClock = clock; } // not owned
+    CMwScaledClock* GetAlternativeGameClock() const { return m_AltGameClock; }
     bool IsEnabled() const { return m_IsEnabled; }
     s32 GetBlockingNesting() const { return m_BlockingNesting; }
 

@@ -1,5 +1,7 @@
 #include "script/MwCmdExpFunction.h"
 
+#include "script/MwCmdProcedure.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -34,12 +36,15 @@ void CMwCmdArgList::SetThis(CMwNod* nod)
         CMwCmdScript::SetThisChild(m_Args[i], nod);
 }
 
-const void* CMwCmdArgList::Call()
+const void* CMwCmdArgList::Call(u32 expType)
 {
     for (u32 i = 0; i < m_Args.m_Count; ++i)
         CMwCmdScript::RunChild(m_Args[i]);
-    // No node of a function class exists here, so none can be linked: nothing is called.
-    return nullptr;
+    CMwCmdBlockFunction* function = static_cast<CMwCmdBlockFunction*>(m_Function.Get());
+    if (!function || !function->Call(m_Args, m_Owner))
+        return nullptr;
+    CMwCmdExp* result = function->m_ReturnExp;
+    return result && result->m_ExpType == expType ? result->GetResultPtr() : nullptr;
 }
 
 void CMwCmdArgList::Archive(CClassicArchive& archive)
@@ -98,7 +103,7 @@ void CMwCmdExpNumFunction::Run()
     {
         if (m_Code != kCall)
             return;
-        const void* result = m_Args.Call();
+        const void* result = m_Args.Call(kMwExpNum);
         if (result && (m_Kind == kMwNumInteger || m_Kind == kMwNumFloat))
             std::memcpy(&m_Word, result, sizeof m_Word);
         return;

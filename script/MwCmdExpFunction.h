@@ -30,8 +30,9 @@ public:
     void Bind(CMwCmdScript* parent);      // each argument with parent
     void SetThis(CMwNod* nod);            // to each argument
     // Runs every argument and calls the function with them: the result pointer of the function's
-    // return expression, or null when no function ran.
-    const void* Call();
+    // return expression, or null when no function ran or its return value is not of type
+    // expType (an expression type code).
+    const void* Call(u32 expType);
     // u32 0 (read non-zero: nothing else follows, the list is emptied), the function (a node
     // reference of class CMwCmdBlockFunction), u32 count and the arguments.
     void Archive(CClassicArchive& archive);

@@ -5,10 +5,11 @@
 #include "system/SystemFidFactory.h"
 #include "system/SystemKvnPrivate.h"
 #include "system/SystemKvnServices.h"
+#include "system/SystemLoadParams.h"
+#include "system/SystemPack.h"
 #include "utilities/ClassicLog.h"
 
 #include <cstring>
-#include <vector>
 
 namespace
 {
@@ -74,6 +75,17 @@ CSystemArchiveKvn::~CSystemArchiveKvn()
         m_TempFolder->Release();
     SetFolderTree(nullptr);
     SetFid(nullptr);
+    delete m_LoadParams;
+    m_FidOnlyParams.Free();
+}
+
+void CSystemArchiveKvn::SetLoadParams(const CSystemLoadParams* set)
+{
+    if (set == m_LoadParams)
+        return;
+    CSystemLoadParams* copy = set ? new CSystemLoadParams(*set) : nullptr;
+    delete m_LoadParams;
+    m_LoadParams = copy;
 }
 
 bool CSystemArchiveKvn::GetFileName(CClassicStringInt& out) const
@@ -126,6 +138,16 @@ Reading primitives
 void CSystemArchiveKvn::Fail(const char* reason)
 {
     MwFailLoad(*this, reason);
+}
+
+void CSystemArchiveKvn::CheckPeerClass(u32 classId)
+{
+    if (m_PeerFilter && !m_PeerFilter(classId, m_PeerContext))
+    {
+        CClassicString reason;
+        reason.Format("class 0x%08x is not accepted from a peer", classId);
+        Fail(reason.Text());
+    }
 }
 
 void CSystemArchiveKvn::LogReason(const char* reason)
@@ -253,15 +275,7 @@ bool CSystemArchiveKvn::ReadHeaderFields()
                 ReadRaw(m_HeaderBlock.PrepareWrite(size), size);
                 m_HeaderBlock.CommitWrite(size);
                 // Kept only when its count and sizes add up to its size; otherwise dropped.
-                const u8* block = m_HeaderBlock.GetData();
-                if (size >= 4)
-                {
-                    const u32 count = ClassicLoadU32(block);
-                    u64 total = 4 + 8 * u64(count);
-                    for (u32 i = 0; i < count && total <= size; ++i)
-                        total += ClassicLoadU32(block + 8 + 8 * i);
-                    m_HasHeaderBlock = total == size;
-                }
+                m_HasHeaderBlock = CSystemFid::IsSoundHeaderBlock(m_HeaderBlock.GetData(), size);
                 if (!m_HasHeaderBlock)
                 {
                     m_HeaderBlock.Clear();
@@ -297,46 +311,7 @@ bool CSystemArchiveKvn::ReadHeaderFields()
 
 void CSystemArchiveKvn::CollectHeaderBlock()
 {
-    m_HeaderBlock.Clear();
-    m_HasHeaderBlock = false;
-    if (!m_MainNod)
-        return;
-    struct CPiece
-    {
-        u32 m_Id;
-        CClassicMemoryBuffer* m_Bytes;
-    };
-    std::vector<CPiece> pieces;
-    const u32 count = m_MainNod->GetHeaderChunkCount();
-    for (u32 i = 0; i < count; ++i)
-    {
-        const u32 id = m_MainNod->GetHeaderChunkId(i);
-        CClassicMemoryBuffer* bytes = TakePooledBuffer();
-        CClassicArchive scratch; // binary, whatever this archive's encoding
-        scratch.m_IsWriting = 1;
-        scratch.SetStream(bytes);
-        m_MainNod->ArchiveHeaderChunk(scratch, id);
-        scratch.DetachStream(true);
-        if (bytes->GetSize())
-            pieces.push_back({id, bytes});
-        else
-            ReturnPooledBuffer(&bytes);
-    }
-    if (pieces.empty())
-        return;
-    const u32 c = u32(pieces.size());
-    m_HeaderBlock.Write(&c, 4);
-    for (const CPiece& piece : pieces)
-    {
-        const u32 pair[2] = {piece.m_Id, piece.m_Bytes->GetSize()};
-        m_HeaderBlock.Write(pair, 8);
-    }
-    for (CPiece& piece : pieces)
-    {
-        m_HeaderBlock.Write(piece.m_Bytes->GetData(), piece.m_Bytes->GetSize());
-        ReturnPooledBuffer(&piece.m_Bytes);
-    }
-    m_HasHeaderBlock = true;
+    m_HasHeaderBlock = CSystemFid::CollectHeaderChunks(m_MainNod, m_HeaderBlock);
 }
 
 bool CSystemArchiveKvn::WriteHeader()
@@ -429,6 +404,8 @@ bool CSystemArchiveKvn::ReadRefs()
         const u32 n = ReadEncU32();
         if (n == 0)
             return true;
+        if (m_PeerFilter)
+            Fail("a peer's image may not reference other files");
         CheckCount(n, 12, "more references than the file holds");
         m_LevelsUp = ReadEncU32();
         // The folder records become a tree of their own, numbered in pre-order (its top 0), which
@@ -563,34 +540,110 @@ void CSystemArchiveKvn::ResolveRef(const CRefRecord& record)
         return;
     }
 
-    CMwNod* nod = nullptr;
-    if (!record.m_FidOnly && (nod = fid->GetNod()))
-        nod->AddRef();
-    else if (!record.m_FidOnly && (m_LoadMode & kKvnLoadReferenced))
+    // The fid's variant for the current parameters (none yet: the base, whose load makes one);
+    // with a parameter set, the pack manager may put another fid in its place.
+    CSystemFid* defaultFid = nullptr;
+    if (CSystemFid* variant = fid->FindVariant(CurrentLoadParams()))
+        fid = variant;
+    if (CSystemFid* redirected = RedirectThroughPacks(fid); redirected && redirected != fid)
     {
-        if (s_NestedLoads >= kKvnMaxFileDepth)
-            Fail("referenced files nest too deep");
-        ++s_NestedLoads;
-        bool loaded = false;
+        defaultFid = fid;
+        fid = redirected;
+    }
+    CMwNod* nod = nullptr;
+    if (record.m_FidOnly)
+    {
+        if (m_LoadParams)
         {
-            CSystemArchiveKvn nested;
-            nested.SetFid(fid);
-            nested.SetLoadMode(kKvnLoadFull);
-            loaded = nested.LoadFid(&nod); // with a reference, which the entry keeps
+            const CSystemLoadParams* params = &fid->GetLoadParams();
+            bool known = false;
+            for (u32 i = 0; i < m_FidOnlyParams.m_Count && !known; ++i)
+                known = m_FidOnlyParams[i] == params;
+            if (!known)
+                m_FidOnlyParams.Add(params);
         }
-        --s_NestedLoads;
-        if (!loaded || !nod)
+    }
+    else if (!ObjectOfFid(fid, &nod))
+    {
+        CClassicString path;
+        if (defaultFid)
         {
-            if (nod)
-                nod->Release();
-            CClassicString path;
+            if (fid->AsFile())
+                FullName(fid, path);
+            else
+                path = "<?}";
+            LogLine("Could not load ", path);
+            FullName(defaultFid, path);
+            LogLine("Reverting to default file ", path);
+            fid = defaultFid;
+        }
+        if (!defaultFid || !ObjectOfFid(fid, &nod))
+        {
             FullName(fid, path);
             LogLine("Could not find '", path, "'");
             throw CClassicBufferException(kMwLoadFailed);
         }
     }
+    if (nod && m_LoadParams)
+        m_LoadParams->RegisterNod(nod);
     fid->AddRef();
     m_Refs.Add(CRefEntry{fid, nod, record.m_NodIndex, record.m_FolderIndex, record.m_FidOnly});
+}
+
+// The object that fid holds for the current parameters, with a reference; else, under load mode
+// bit 2, the object of its file loaded by a nested archive; else null. False when a load failed.
+bool CSystemArchiveKvn::ObjectOfFid(CSystemFid* fid, CMwNod** nod)
+{
+    *nod = nullptr;
+    CSystemFid* variant = fid->FindVariant(CurrentLoadParams());
+    if (variant && (*nod = variant->GetNod()))
+    {
+        (*nod)->AddRef();
+        return true;
+    }
+    if (!(m_LoadMode & kKvnLoadReferenced))
+        return true;
+    if (s_NestedLoads >= kKvnMaxFileDepth)
+        Fail("referenced files nest too deep");
+    ++s_NestedLoads;
+    bool loaded = false;
+    {
+        CSystemArchiveKvn nested;
+        nested.SetFid(fid);
+        nested.SetLoadMode(kKvnLoadFull);
+        loaded = nested.LoadFid(nod); // with a reference, which the entry keeps
+    }
+    --s_NestedLoads;
+    if (loaded && *nod)
+        return true;
+    if (*nod)
+        (*nod)->Release();
+    *nod = nullptr;
+    return false;
+}
+
+// With a parameter set that has a "Fid" parameter for fid: what the pack manager puts in its
+// place, asked again with each answer until it stays (at most a few times); the requester of
+// what has not arrived is the object being read. Null without a redirection.
+CSystemFid* CSystemArchiveKvn::RedirectThroughPacks(CSystemFid* fid)
+{
+    CSystemPackManager* packs = GetSystemPackManager();
+    if (!m_LoadParams || !packs)
+        return nullptr;
+    CSystemPackDesc* pack = nullptr;
+    CClassicString name;
+    u32 classId = 0xFFFFFFFF;
+    if (!m_LoadParams->FindFidParam(fid, pack, name, classId, nullptr))
+        return nullptr;
+    CSystemFid* result = packs->Resolve(pack, name.GetView(), classId, fid, m_MainNod);
+    for (u32 i = 0; i < 8 && result; ++i)
+    {
+        CSystemFid* next = packs->Resolve(pack, name.GetView(), classId, result, nullptr);
+        if (next == result)
+            break;
+        result = next;
+    }
+    return result;
 }
 
 // Refuses references across the resource root, then copies the folders on the paths from the
@@ -910,6 +963,8 @@ void CSystemArchiveKvn::ArchiveNodPtrWrite(CMwNod** nod)
     CDepth depth(*this);
     Replace(index, p->Archive(*this));
     *nod = m_Nods[index].m_Nod;
+    if (m_LoadParams)
+        (*nod)->OnLoadParamsApplied(nullptr, m_LoadParams);
 }
 
 void CSystemArchiveKvn::ArchiveNodPtrRead(CMwNod** nod)
@@ -928,6 +983,7 @@ void CSystemArchiveKvn::ArchiveNodPtrRead(CMwNod** nod)
     const u32 classId = ReadEncU32(true);
     if (m_Depth >= kKvnMaxDepth)
         Fail("objects nest too deep");
+    CheckPeerClass(classId);
     CMwNod* created = CreateNodByClassId(classId);
     if (!created)
     {
@@ -940,6 +996,8 @@ void CSystemArchiveKvn::ArchiveNodPtrRead(CMwNod** nod)
     CDepth depth(*this);
     Replace(index, created->Archive(*this));
     *nod = m_Nods[index].m_Nod;
+    if (m_LoadParams)
+        (*nod)->OnLoadParamsApplied(nullptr, m_LoadParams);
 }
 
 // The fid whose file holds nod when nod is to be referenced rather than stored here: a

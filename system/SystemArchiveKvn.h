@@ -29,6 +29,10 @@ class CMwNod;
 class CSystemFid;
 class CSystemFidFile;
 class CSystemFids;
+class CSystemLoadParams;
+
+// Decides whether a class may be created while reading a peer's image.
+typedef bool (*KvnClassFilter)(u32 classId, void* context);
 
 // Format versions. Every version from kKvnOldestVersion on is read; kKvnVersion is written.
 //   3  oldest read: no chunk-set selector (reads as 'E'), no fid-only flag, no header block
@@ -117,6 +121,17 @@ public:
     CSystemFid* GetFid() const { return m_Fid; }
     void SetBaseFolder(CSystemFids* folder) { m_BaseFolder = folder; } // where a memory image counts as lying
     void SetHeaderChunksPrepared(bool prepared) { m_HeaderChunksPrepared = prepared; }
+    // The load-parameter set the archive carries (a copy; null: none). A load takes a copy of the
+    // current set (SystemLoadParams.h) when that has non-default items and the archive has none.
+    // With a set, references may be redirected by the pack manager (the object being read waits
+    // for a pack that has not come), referenced objects register with it, every object of the
+    // body gets OnLoadParamsApplied(null, set) after its chunk loop, and the main object after
+    // the load OnLoadParamsApplied(the parameters of the fids its fid-only references met, set).
+    void SetLoadParams(const CSystemLoadParams* set);
+    const CSystemLoadParams* GetLoadParams() const { return m_LoadParams; }
+    // For an image from a peer: reading refuses reference records and every class the filter
+    // does not accept (the filter is required; it is never asked about a null id).
+    void SetPeerFilter(KvnClassFilter filter, void* context) { m_PeerFilter = filter; m_PeerContext = context; }
 
     // Entry points (1 or true on success; 0 or false, logged, on failure).
     //
@@ -133,7 +148,7 @@ public:
     u32 LoadNodFromFile(const CClassicStringIntView& path, CMwNod** out, CSystemFids* folder, u32 loadMode,
                         bool throughTree);
     bool LoadFidFile(CMwNod** out, bool reload); // the archive's fid from its disk file
-    bool LoadFid(CMwNod** out);           // through its container when it has one
+    bool LoadFid(CMwNod** out);           // through its container (whose OnFidLoad hands the object with a reference for the caller) when it has one
     // The header (and unless the mode is header-only, the references) of the archive's fid, from
     // buffer, the fid's own buffer or its disk file: the fid learns its main class id and header
     // block. 1 also for a fid whose name is not a Kvn name (its class id then unknown).
@@ -198,6 +213,9 @@ private:
     void ResolveRefs();
     void SetFolderTree(CSystemFids* tree);
     void ResolveRef(const CRefRecord& record);
+    CSystemFid* RedirectThroughPacks(CSystemFid* fid);
+    bool ObjectOfFid(CSystemFid* fid, CMwNod** nod);
+    void ApplyLoadParams(CMwNod* main);
     CSystemFids* GetArchiveFolder();
     CSystemFids* TargetFolder() const;
     void CollectHeaderBlock();
@@ -245,14 +263,21 @@ private:
     bool m_WriteFailed = false;           // the body met something that cannot be saved
     bool m_Probing = false;               // reading the start of a file: its end is no failure yet
     bool m_EndedEarly = false;            // a probing read ran past the bytes it had
+    CSystemLoadParams* m_LoadParams = nullptr; // owned
+    CFastBuffer<const CSystemLoadParams*> m_FidOnlyParams; // of the fids of fid-only references, each once
+    KvnClassFilter m_PeerFilter = nullptr;
+    void* m_PeerContext = nullptr;
+    void CheckPeerClass(u32 classId);
 };
 
 // One-shot memory forms through a fresh archive (network messages): the object keeps, or gets,
 // the binding to its disk fid, and the buffer's memory fid is gone afterwards. LoadNodFromBuffer
 // replaces *nod by the object read (with a reference for the caller, who keeps its own to the
-// one it gave) and leaves *nod as it was on failure.
+// one it gave) and leaves *nod as it was on failure. A peer filter makes it a peer's image (see
+// SetPeerFilter).
 bool SaveNodToBuffer(CClassicMemoryBuffer* buffer, CMwNod* nod, u32 saveFlags);
-bool LoadNodFromBuffer(CClassicMemoryBuffer* buffer, CMwNod** nod);
+bool LoadNodFromBuffer(CClassicMemoryBuffer* buffer, CMwNod** nod, KvnClassFilter peerFilter = nullptr,
+                       void* peerContext = nullptr);
 
 // Same size and the same bytes from the start; compared in blocks. Two empty streams are equal.
 bool ContentEquals(CClassicBuffer& file, CClassicMemoryBuffer& image);

@@ -6,7 +6,9 @@
 #include "system/SystemFidMap.h"
 #include "system/SystemFids.h"
 #include "system/SystemFile.h"
+#include "system/SystemLoadParams.h"
 #include "system/SystemPath.h"
+#include "utilities/ClassicArchive.h"
 #include "utilities/ClassicBuffer.h"
 
 #include <cstdlib>
@@ -137,6 +139,7 @@ CSystemFid::~CSystemFid()
     if (m_Listed && m_Folder)
         m_Folder->UnlinkLeaf(this); // no release: this fid is going anyway
     FreeHeaderBlock();
+    delete m_LoadParams;
     SystemFidMapForget(this);
     if (CMwNod* container = m_Container)
     {
@@ -152,8 +155,11 @@ bool CSystemFid::IsSameFid(const CSystemFid* fid) const
 
 void CSystemFid::CopyFrom(const CSystemFid* fid)
 {
-    if (fid)
-        m_Folder = fid->m_Folder;
+    if (!fid)
+        return;
+    m_Folder = fid->m_Folder;
+    if (fid != this)
+        SetLoadParams(fid->GetLoadParams());
 }
 
 void CSystemFid::ArchiveName(CClassicArchive&)
@@ -325,6 +331,188 @@ void CSystemFid::InvalidateHeader()
     FreeHeaderBlock();
     m_HeaderState = kSystemFidHeaderNotRead;
     m_MainClassId = kSystemUnknownClassId;
+}
+
+bool CSystemFid::IsSoundHeaderBlock(const u8* block, u32 size)
+{
+    if (size < 4)
+        return false;
+    const u32 count = ClassicLoadU32(block);
+    if (u64(count) * 8 + 4 > size)
+        return false;
+    u64 total = 4 + 8 * u64(count);
+    for (u32 i = 0; i < count; ++i)
+        total += ClassicLoadU32(block + 8 + 8 * i);
+    return total == size;
+}
+
+bool CSystemFid::CollectHeaderChunks(CMwNod* nod, CClassicMemoryBuffer& out)
+{
+    out.Clear();
+    struct CPiece
+    {
+        u32 m_Id;
+        CClassicMemoryBuffer* m_Bytes;
+    };
+    CFastBuffer<CPiece> pieces;
+    const u32 count = nod ? nod->GetHeaderChunkCount() : 0;
+    for (u32 i = 0; i < count; ++i)
+    {
+        const u32 id = nod->GetHeaderChunkId(i);
+        CClassicMemoryBuffer* bytes = TakePooledBuffer();
+        CClassicArchive scratch; // binary, whatever the encoding around it
+        scratch.m_IsWriting = 1;
+        scratch.SetStream(bytes);
+        nod->ArchiveHeaderChunk(scratch, id);
+        scratch.DetachStream(true);
+        if (bytes->GetSize())
+            pieces.Add(CPiece{id, bytes});
+        else
+            ReturnPooledBuffer(&bytes);
+    }
+    if (!pieces.m_Count)
+        return false;
+    const u32 c = pieces.m_Count;
+    out.Write(&c, 4);
+    for (u32 i = 0; i < c; ++i)
+    {
+        const u32 pair[2] = {pieces[i].m_Id, pieces[i].m_Bytes->GetSize()};
+        out.Write(pair, 8);
+    }
+    for (u32 i = 0; i < c; ++i)
+    {
+        out.Write(pieces[i].m_Bytes->GetData(), pieces[i].m_Bytes->GetSize());
+        ReturnPooledBuffer(&pieces[i].m_Bytes);
+    }
+    pieces.Free();
+    return true;
+}
+
+void CSystemFid::PrepareHeaderChunks()
+{
+    CSystemFid* base = GetBaseFid();
+    CMwNod* nod = base->m_Nod;
+    for (u32 i = 0; i < base->m_Variants.m_Count && !nod; ++i)
+        nod = base->m_Variants[i]->m_Nod;
+    if (!nod)
+        return;
+    CClassicMemoryBuffer block;
+    if (CollectHeaderChunks(nod, block))
+        SetHeaderBlock(block.GetData(), block.GetSize());
+    else
+        ClearHeaderChunks();
+}
+
+void CSystemFid::ArchiveHeaderBlock(CClassicArchive& archive)
+{
+    if (archive.m_IsWriting)
+    {
+        u32 size = m_HeaderState == kSystemFidHeaderBlock ? m_HeaderSize : 0;
+        archive.WriteU32s(&size);
+        if (size)
+            archive.WriteRaw(m_HeaderBlock, size);
+        return;
+    }
+    u32 size = 0;
+    archive.ReadU32s(&size);
+    if (!size)
+    {
+        ClearHeaderChunks();
+        return;
+    }
+    const CClassicBuffer* stream = archive.GetStream();
+    const u32 left = stream && stream->GetPosition() < stream->GetSize() ? stream->GetSize() - stream->GetPosition() : 0;
+    if (size > left)
+        MwFailLoad(archive, "the header chunk block is larger than the data");
+    u8* block = static_cast<u8*>(std::malloc(size));
+    if (!block)
+        throw std::bad_alloc();
+    try
+    {
+        archive.ReadRaw(block, size);
+    }
+    catch (...)
+    {
+        std::free(block);
+        throw;
+    }
+    if (IsSoundHeaderBlock(block, size))
+    {
+        FreeHeaderBlock();
+        m_HeaderBlock = block;
+        m_HeaderSize = size;
+        m_HeaderState = kSystemFidHeaderBlock;
+        return;
+    }
+    std::free(block);
+    FreeHeaderBlock();
+    m_HeaderState = kSystemFidHeaderNotRead;
+}
+
+void CSystemFid::ReadHeaderChunks()
+{
+    FreeHeaderBlock();
+    m_HeaderState = kSystemFidHeaderNotRead;
+    m_MainClassId = kSystemUnknownClassId;
+    const CClassicStringInt* name = GetNamePtr();
+    if (s_HeaderReader && !(name && !IsKvnFileName(*name)))
+        s_HeaderReader(*this);
+}
+
+u32 CSystemFid::GetCachedChunkCount() const
+{
+    return m_HeaderState == kSystemFidHeaderBlock && m_HeaderSize >= 4 ? ClassicLoadU32(m_HeaderBlock) : 0;
+}
+
+u32 CSystemFid::GetCachedChunkId(u32 i) const
+{
+    return i < GetCachedChunkCount() ? ClassicLoadU32(m_HeaderBlock + 4 + 8 * u64(i)) : 0;
+}
+
+u32 CSystemFid::GetCachedChunkSize(u32 i) const
+{
+    return i < GetCachedChunkCount() ? ClassicLoadU32(m_HeaderBlock + 8 + 8 * u64(i)) : 0;
+}
+
+const u8* CSystemFid::GetCachedChunkData(u32 i) const
+{
+    const u32 count = GetCachedChunkCount();
+    if (i >= count)
+        return nullptr;
+    u64 offset = 4 + 8 * u64(count);
+    for (u32 k = 0; k < i; ++k)
+        offset += GetCachedChunkSize(k);
+    return offset + GetCachedChunkSize(i) <= m_HeaderSize ? m_HeaderBlock + offset : nullptr;
+}
+
+const CSystemLoadParams& CSystemFid::GetLoadParams() const
+{
+    return m_LoadParams ? *m_LoadParams : FidDefaultLoadParams();
+}
+
+void CSystemFid::SetLoadParams(const CSystemLoadParams& set)
+{
+    if (&set == m_LoadParams)
+        return;
+    if (!m_LoadParams)
+        m_LoadParams = new CSystemLoadParams(set);
+    else
+        *m_LoadParams = set;
+}
+
+CSystemFid* CSystemFid::FindVariant(const CSystemLoadParams& requested)
+{
+    CSystemFid* base = GetBaseFid();
+    const bool byClass = requested.GetNonDefaultCount() != 0;
+    const auto matches = [&](CSystemFid* fid) {
+        return fid->GetLoadParams().Matches(requested, byClass ? fid->GetMainClassId() : kSystemAnyClassId);
+    };
+    if (matches(base))
+        return base;
+    for (u32 i = 0; i < base->m_Variants.m_Count; ++i)
+        if (matches(base->m_Variants[i]))
+            return base->m_Variants[i];
+    return nullptr;
 }
 
 u32 CSystemFid::VirtualParamGet(CMwMemberPath* path, CMwCmdValueHolder* out)

@@ -30,6 +30,7 @@
 
 class CClassicMemoryBuffer;
 class CMwMemberPath;
+class CSystemLoadParams;
 class CSystemFidFile;
 class CSystemFids;
 
@@ -148,8 +149,32 @@ class CSystemFid : public CMwNod
     ESystemFidHeader GetHeaderState() const { return m_HeaderState; }
     const u8* GetHeaderBlock() const { return m_HeaderBlock; }
     u32 GetHeaderBlockSize() const { return m_HeaderSize; }
+    // When this fid or a variant holds an object: its header chunks, each archived in binary,
+    // those that produced bytes, become the cache ("none" when no chunk did).
+    void PrepareHeaderChunks();
+    // Writing: the block's size (0 for none) and the block. Reading: the size and that many
+    // bytes, kept when the count and sizes in it add up to its size (0: none), else "not read".
+    void ArchiveHeaderBlock(CClassicArchive& archive);
+    // Reads the file's Kvn header again: the cache and the main class id as the header has them.
+    void ReadHeaderChunks();
+    // The cached chunks: count, id, size and payload of chunk i (0 or null past the end).
+    u32 GetCachedChunkCount() const;
+    u32 GetCachedChunkId(u32 i) const;
+    u32 GetCachedChunkSize(u32 i) const;
+    const u8* GetCachedChunkData(u32 i) const;
+    // Whether a header block {u32 c; c x (id, size); payloads} of size bytes adds up.
+    static bool IsSoundHeaderBlock(const u8* block, u32 size);
+    // The header chunks of nod that produce bytes, each archived in binary, as a header block
+    // into out (emptied first); false, out empty, when none does.
+    static bool CollectHeaderChunks(CMwNod* nod, CClassicMemoryBuffer& out);
 
-    CSystemLoadParams* GetLoadParams() const { return m_LoadParams; }
+    // The parameters the fid's object was loaded under (SystemLoadParams.h); a new fid has the
+    // empty keep-defaults set.
+    const CSystemLoadParams& GetLoadParams() const;
+    void SetLoadParams(const CSystemLoadParams& set); // a copy
+    // The base fid when its parameters match requested for its main class (looked up only when
+    // requested has non-default items), else the first variant that matches; null for none.
+    CSystemFid* FindVariant(const CSystemLoadParams& requested);
 
     void OnNodDestroyed(CMwNod* nod) override;
     void OnNodReleased(CMwNod* nod) override;
@@ -171,7 +196,7 @@ protected:
     CMwNod* m_Nod = nullptr;              // dependant link, member Nod
     CSystemFid* m_Base = nullptr;
     CFastBuffer<CSystemFid*> m_Variants;
-    CSystemLoadParams* m_LoadParams = nullptr; // null: the keep-defaults set
+    CSystemLoadParams* m_LoadParams = nullptr; // owned; null: the keep-defaults set
     u8* m_HeaderBlock = nullptr;
     u32 m_HeaderSize = 0;
     ESystemFidHeader m_HeaderState = kSystemFidHeaderNotRead;

@@ -10,6 +10,7 @@
 #include "system/SystemFile.h"
 #include "system/SystemKvnPrivate.h"
 #include "system/SystemKvnServices.h"
+#include "system/SystemLoadParams.h"
 #include "system/SystemPath.h"
 #include "utilities/ClassicLog.h"
 
@@ -244,14 +245,26 @@ bool CSystemArchiveKvn::LoadFidFile(CMwNod** out, bool reload)
     *out = nullptr;
     if (!m_Fid)
         return false;
-    CSystemFid* fid = m_Fid;
-    CMwNod* old = fid->GetNod();
+    // The fid's variant for the current parameters holds the object; without one, a new
+    // variant of the file receives it.
+    CSystemFid* variant = m_Fid->FindVariant(CurrentLoadParams());
+    CMwNod* old = variant ? variant->GetNod() : nullptr;
     if (old && !reload)
     {
         old->AddRef();
         *out = old;
         return true;
     }
+    if (!variant)
+    {
+        CSystemFidFactory* factory = CSystemFidFactory::GetCurrent();
+        variant = factory ? factory->CreateFid(m_Fid->GetKind()) : m_Fid->AsFile() ? static_cast<CSystemFid*>(new CSystemFidFile(m_Fid->GetKind())) : new CSystemFidMemory;
+        variant->CopyFrom(m_Fid->GetBaseFid());
+        m_Fid->AddVariant(variant);
+    }
+    if (variant != m_Fid)
+        SetFid(variant);
+    CSystemFid* fid = m_Fid;
     const CClassicStringInt path = FullNameOf(fid);
     if (!fid->AsFile() || !HasKvnName(path))
         return false;
@@ -282,10 +295,15 @@ bool CSystemArchiveKvn::LoadFid(CMwNod** out)
     *out = nullptr;
     if (m_Fid && m_Fid->GetContainer())
     {
-        CMwNod* nod = m_Fid->GetNod();
-        if (!nod && !(m_Fid->GetContainer()->OnFidLoad(&nod, m_Fid) && nod))
+        if (CMwNod* nod = m_Fid->GetNod())
+        {
+            nod->AddRef();
+            *out = nod;
+            return true;
+        }
+        CMwNod* nod = nullptr; // the container hands it with a reference for the caller
+        if (!m_Fid->GetContainer()->OnFidLoad(&nod, m_Fid) || !nod)
             return false;
-        nod->AddRef();
         *out = nod;
         return true;
     }
@@ -298,12 +316,22 @@ bool CSystemArchiveKvn::LoadFid(CMwNod** out)
 bool CSystemArchiveKvn::LoadFromStream(CMwNod** out)
 {
     *out = nullptr;
+    if (!m_LoadParams && CurrentLoadParams().GetNonDefaultCount())
+        SetLoadParams(&CurrentLoadParams());
     if (!ReadHeader())
         return false;
     CMwNod* main = nullptr;
     const u32 mode = m_LoadMode & kKvnLoadModeMask;
     if (mode != kKvnLoadRawBody)
     {
+        try
+        {
+            CheckPeerClass(m_MainClassId);
+        }
+        catch (const CClassicBufferException&)
+        {
+            return false; // logged
+        }
         main = CreateNodByClassId(m_MainClassId);
         if (!main)
         {
@@ -313,12 +341,15 @@ bool CSystemArchiveKvn::LoadFromStream(CMwNod** out)
             return false;
         }
         main->AddRef();
-        if (m_Fid)
+        if (m_Fid && (m_LoadParams || m_Fid->IsVariant()))
+            BindNodToFidWithParams(main, m_Fid, m_LoadParams ? *m_LoadParams : CurrentLoadParams());
+        else if (m_Fid)
             m_Fid->BindNod(main);
         SetMainNod(main);
     }
     if (ReadRefs() && (mode == 0 || ReadBody()))
     {
+        ApplyLoadParams(main);
         *out = main;
         return true;
     }
@@ -326,10 +357,24 @@ bool CSystemArchiveKvn::LoadFromStream(CMwNod** out)
     {
         if (m_Fid && m_Fid->GetNod() == main)
             m_Fid->UnbindNod();
+        if (m_Fid && m_Fid->IsVariant() && m_Fid->IsListed() && !m_Fid->GetNod())
+            m_Fid->GetFolder()->RemoveLeaf(m_Fid); // the variant made for this load stays out of the tree
         m_MainNod = nullptr;
         main->Release();
     }
     return false;
+}
+
+// After a load under a parameter set: the object hears of the parameters of the fids that its
+// fid-only references met and of the set it was loaded under.
+void CSystemArchiveKvn::ApplyLoadParams(CMwNod* main)
+{
+    if (!m_LoadParams || !main)
+        return;
+    CSystemLoadParams sets(false);
+    for (u32 i = 0; i < m_FidOnlyParams.m_Count; ++i)
+        sets.AddApplicable(*m_FidOnlyParams[i], nullptr);
+    main->OnLoadParamsApplied(&sets, m_LoadParams);
 }
 
 u32 CSystemArchiveKvn::ReadHeaderAndRefs(u32 loadMode, CClassicMemoryBuffer* buffer)
@@ -621,7 +666,7 @@ bool SaveNodToBuffer(CClassicMemoryBuffer* buffer, CMwNod* nod, u32 saveFlags)
     return saved;
 }
 
-bool LoadNodFromBuffer(CClassicMemoryBuffer* buffer, CMwNod** nod)
+bool LoadNodFromBuffer(CClassicMemoryBuffer* buffer, CMwNod** nod, KvnClassFilter peerFilter, void* peerContext)
 {
     CMwNod* given = *nod;
     CSystemFid* disk = given ? given->GetFid() : nullptr;
@@ -633,6 +678,7 @@ bool LoadNodFromBuffer(CClassicMemoryBuffer* buffer, CMwNod** nod)
     {
         CSystemArchiveKvn archive;
         archive.SetLoadMode(kKvnLoadFull);
+        archive.SetPeerFilter(peerFilter, peerContext);
         read = archive.LoadNodFromMemory(buffer, &loaded);
     }
     if (CSystemKvnServices* services = CSystemKvnServices::GetCurrent())

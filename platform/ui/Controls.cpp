@@ -11,7 +11,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
+#include <QTextBlock>
 
 #include <algorithm>
 
@@ -133,6 +135,11 @@ void Control::SetWindowText(std::u16string_view text)
         break;
     }
     rec->text = std::u16string(text);
+    if (detail::DialogState* st = detail::Access::State(*m_Dialog))
+    {
+        detail::GrowToText(*st, *rec);
+        detail::NameControls(*st);
+    }
 }
 
 std::u16string Control::GetWindowText() const
@@ -209,6 +216,15 @@ Rect Control::GetRect() const
         return {};
     QRect g = rec->widget->geometry();
     return {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
+Rect Control::GetIdealSize() const
+{
+    ControlRec* rec = Rec();
+    if (!rec)
+        return {};
+    QSize need = detail::TextFit(*rec);
+    return {0, 0, need.width(), need.height()};
 }
 
 void Control::MoveWindow(const Rect& rect)
@@ -480,6 +496,30 @@ bool IpAddress::IsBlank() const
 {
     std::uint8_t b[4];
     return GetAddress(b[0], b[1], b[2], b[3]) == 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int Edit::GetLineCount() const
+{
+    EditWidgets e = EditOf(Rec());
+    return e.multi ? std::max(1, e.multi->document()->blockCount()) : (e.line ? 1 : 0);
+}
+
+void Edit::LineScroll(int lines)
+{
+    EditWidgets e = EditOf(Rec());
+    if (!e.multi)
+        return;
+    QScrollBar* bar = e.multi->verticalScrollBar(); // a plain-text edit scrolls by lines
+    long long target = static_cast<long long>(bar->value()) + lines;
+    bar->setValue(static_cast<int>(std::clamp<long long>(target, bar->minimum(), bar->maximum())));
+}
+
+int Edit::GetFirstVisibleLine() const
+{
+    EditWidgets e = EditOf(Rec());
+    return e.multi ? e.multi->verticalScrollBar()->value() : 0;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -60,6 +60,9 @@ public:
 
     Rect GetClientRect() const; // {0, 0, width, height}
     Rect GetRect() const;       // in the client area of the window that holds it
+    // {0, 0, w, h}: the smallest size that shows the whole text (a label at its present width);
+    // the present size for a control whose text does not matter.
+    Rect GetIdealSize() const;
     void MoveWindow(const Rect& rect);
     void SetPosition(int x, int y); // keeps the size
 
@@ -162,6 +165,22 @@ public:
     int GetAddress(std::uint8_t& b0, std::uint8_t& b1, std::uint8_t& b2, std::uint8_t& b3) const;
     void ClearAddress();
     bool IsBlank() const;
+
+private:
+    friend class Dialog;
+    using Control::Control;
+};
+
+// One-line and multi-line edits.
+class Edit : public Control
+{
+public:
+    Edit() = default;
+    int GetLineCount() const; // lines of a multi-line edit (at least 1); 1 for a one-line edit
+    // Scrolls a multi-line edit by that many lines (negative: up), as far as it goes; a large
+    // count shows the end of a log.
+    void LineScroll(int lines);
+    int GetFirstVisibleLine() const;
 
 private:
     friend class Dialog;

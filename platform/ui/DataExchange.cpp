@@ -99,7 +99,7 @@ void DDX_Text(DataExchange& dx, int id, std::uint32_t& value)
             if (ParseUInt(c.GetWindowText(), parsed))
                 value = parsed;
             else
-                dx.Fail(kNotPositiveInteger);
+                dx.Fail(UiText(kNotPositiveInteger));
         },
         [&](Control& c) { c.SetWindowText(Decimal(value)); });
 }
@@ -131,7 +131,7 @@ void DDV_MinMaxUInt(DataExchange& dx, std::uint32_t value, std::uint32_t min, st
 {
     if (dx.Failed() || !dx.m_SaveAndValidate || (value >= min && value <= max))
         return;
-    std::u16string message = kIntegerRange;
+    std::u16string message = UiText(kIntegerRange);
     message.replace(message.find(u"%1"), 2, Decimal(min));
     message.replace(message.find(u"%2"), 2, Decimal(max));
     dx.Fail(message);

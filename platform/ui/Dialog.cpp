@@ -22,6 +22,12 @@ namespace
 
 const char* const kRootProperty = "braskDialogRoot"; // marks the root widget of every dialog
 
+std::vector<Dialog*>& RunningModals() // innermost last
+{
+    static std::vector<Dialog*> list;
+    return list;
+}
+
 std::string Name(const Dialog& d)
 {
     return "dialog " + std::to_string(d.GetTemplateId());
@@ -93,9 +99,16 @@ Dialog::~Dialog()
         SetMainWindow(nullptr);
 }
 
+// Without a parent: the innermost modal dialog that runs, else the main window.
 Dialog* Dialog::Owner()
 {
-    Dialog* owner = m_Parent ? m_Parent : GetMainWindow();
+    Dialog* owner = m_Parent;
+    if (!owner)
+        for (auto it = RunningModals().rbegin(); it != RunningModals().rend() && !owner; ++it)
+            if (*it != this)
+                owner = *it;
+    if (!owner)
+        owner = GetMainWindow();
     return owner && owner != this && owner->IsOpen() ? owner : nullptr;
 }
 
@@ -133,6 +146,9 @@ void Dialog::Build(Dialog* owner, void* parentWidget, bool child)
     for (ControlRec& rec : st->controls)
         if (rec.kind == ControlKind::GroupBox)
             rec.widget->lower();
+    for (ControlRec& rec : st->controls)
+        detail::GrowToText(*st, rec);
+    detail::NameControls(*st);
     m_State = std::move(st);
 }
 
@@ -202,7 +218,12 @@ int Dialog::DoModal()
         if (detail::UiHooks* hooks = detail::GetHooks())
             hooks->DialogLoopStarting(*this);
         if (m_State && !m_State->ended)
+        {
+            RunningModals().push_back(this);
             static_cast<QDialog*>(m_State->root)->exec();
+            auto& running = RunningModals();
+            running.erase(std::remove(running.begin(), running.end(), this), running.end());
+        }
         if (m_State)
             m_State->inLoop = false;
     }
@@ -264,6 +285,18 @@ bool Dialog::Create(const Control& parent)
         return false;
     }
     Build(owner, rec->widget.data(), true);
+    // The page's controls follow the control that holds it (and the pages before) in Tab order.
+    QWidget* holder = rec->widget;
+    QWidget* previous = holder;
+    for (QWidget* w = holder->nextInFocusChain(); w != holder && holder->isAncestorOf(w); w = w->nextInFocusChain())
+        if (w != m_State->root && !m_State->root->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            previous = w;
+    for (ControlRec& control : m_State->controls)
+        if (control.widget && (control.widget->focusPolicy() & Qt::TabFocus))
+        {
+            QWidget::setTabOrder(previous, control.widget);
+            previous = control.widget;
+        }
     {
         detail::HandlerScope scope;
         OnInitDialog();
@@ -321,6 +354,13 @@ Rect Dialog::GetClientRect() const
     if (!m_State)
         return {};
     return {0, 0, m_State->root->width(), m_State->root->height()};
+}
+
+void Dialog::SetClientSize(int width, int height)
+{
+    if (!m_State)
+        return;
+    m_State->root->setFixedSize(std::max(0, width), std::max(0, height));
 }
 
 Rect Dialog::MapDialogRect(const Rect& du) const
@@ -432,6 +472,7 @@ Trackbar Dialog::GetTrackbar(int id) { return Typed<Trackbar>(id, ControlKind::T
 ProgressBar Dialog::GetProgressBar(int id) { return Typed<ProgressBar>(id, ControlKind::ProgressBar); }
 IpAddress Dialog::GetIpAddress(int id) { return Typed<IpAddress>(id, ControlKind::IpAddress); }
 Picture Dialog::GetPicture(int id) { return Typed<Picture>(id, ControlKind::Picture); }
+Edit Dialog::GetEdit(int id) { return Typed<Edit>(id, ControlKind::Edit); }
 
 bool Dialog::HasItem(int id) const
 {

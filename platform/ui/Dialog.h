@@ -40,7 +40,8 @@ enum class Notify
 class Dialog
 {
 public:
-    // parent: the owner of a modal run; without one the main window (SetMainWindow) owns it.
+    // parent: the owner of a modal run; without one the innermost modal dialog that runs owns
+    // it, else the main window (SetMainWindow).
     explicit Dialog(const DialogTemplate& dlgTemplate, Dialog* parent = nullptr);
     virtual ~Dialog(); // destroys the window, without OnDestroy
     Dialog(const Dialog&) = delete;
@@ -67,6 +68,7 @@ public:
     std::u16string GetWindowText() const;
     void SetIcon(const Image& icon, bool big);
     Rect GetClientRect() const;
+    void SetClientSize(int width, int height); // pixels; the window keeps its place
     Rect MapDialogRect(const Rect& dialogUnits) const; // each side converted on its own
 
     // Child dialogs: place in the parent control's client area, z-order, visibility.
@@ -89,6 +91,7 @@ public:
     ProgressBar GetProgressBar(int id);
     IpAddress GetIpAddress(int id);
     Picture GetPicture(int id);
+    Edit GetEdit(int id);
     bool HasItem(int id) const;
     int GetFocusId() const; // the control of this dialog that has the focus, else 0
 

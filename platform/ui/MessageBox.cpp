@@ -54,6 +54,9 @@ int MessageBox(Dialog* owner, std::u16string_view text, std::u16string_view capt
         if (buttons == MB_OKCANCEL)
             second = box.addButton(QMessageBox::Cancel);
     }
+    first->setText(detail::ToQString(UiText(buttons == MB_YESNO ? u"Yes" : u"OK")));
+    if (second)
+        second->setText(detail::ToQString(UiText(buttons == MB_YESNO ? u"No" : u"Cancel")));
     box.setDefaultButton(first); // the framework's first button
     box.setEscapeButton(second ? second : first);
     box.exec();

@@ -23,7 +23,12 @@ struct Globals
     BaseUnits units{0, 0};
     std::u16string appTitle;
     Dialog* mainWindow = nullptr;
+    UiTextTranslator translate = nullptr;
     detail::UiHooks* hooks = nullptr;
+
+    // A process that ends while the session lives (exit() from a lost display connection) must
+    // not tear Qt down from the exit handlers, under the code that called exit().
+    ~Globals() { (void)app.release(); }
 };
 
 Globals& G()
@@ -114,6 +119,16 @@ void SetMainWindow(Dialog* dialog)
 Dialog* GetMainWindow()
 {
     return G().mainWindow;
+}
+
+void SetUiTranslator(UiTextTranslator translate)
+{
+    G().translate = translate;
+}
+
+std::u16string UiText(std::u16string_view text)
+{
+    return G().translate ? G().translate(text) : std::u16string(text);
 }
 
 namespace detail

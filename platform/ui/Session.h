@@ -41,8 +41,15 @@ int MulDiv(int a, int b, int c);
 void SetAppTitle(std::u16string_view title);
 const std::u16string& GetAppTitle();
 
-// The application's main window: the owner of modal dialogs that are run without a parent.
+// The application's main window: the owner of modal dialogs that are run without a parent
+// while no other modal dialog runs.
 void SetMainWindow(Dialog* dialog);
 Dialog* GetMainWindow();
+
+// The translator of the layer's own texts (message-box buttons "OK", "Cancel", "Yes", "No" and
+// the messages of refused fields); none shows them as they are. The function must outlive its use.
+using UiTextTranslator = std::u16string (*)(std::u16string_view text);
+void SetUiTranslator(UiTextTranslator translate);
+std::u16string UiText(std::u16string_view text);
 
 } // namespace platform::ui

@@ -8,6 +8,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -341,6 +344,132 @@ void DialogDriver::CloseBox()
         m_Driver.Fail("close " + Name(m_Dialog) + ": it has no close box");
     else
         window->close();
+}
+
+void DialogDriver::CheckLayout()
+{
+    for (const std::string& problem : LayoutProblems(m_Dialog))
+        m_Driver.Fail(problem);
+}
+
+void DialogDriver::SavePicture(const std::string& path)
+{
+    if (!SaveDialogPicture(m_Dialog, path))
+        m_Driver.Fail("the picture of " + Name(m_Dialog) + " could not be saved to " + path);
+}
+
+namespace
+{
+
+std::string Size(const QSize& s)
+{
+    return std::to_string(s.width()) + "x" + std::to_string(s.height());
+}
+
+std::string ControlName(const ControlRec& rec)
+{
+    std::string name = "control " + std::to_string(rec.id);
+    if (!rec.text.empty())
+        name += " \"" + Utf8(rec.text) + "\"";
+    return name;
+}
+
+void CollectProblems(const Dialog& dialog, const QRect& area, std::vector<std::string>& out)
+{
+    detail::DialogState* st = Access::State(dialog);
+    if (!st)
+    {
+        out.push_back(Name(dialog) + " is not open");
+        return;
+    }
+    const std::string where = Name(dialog) + ": ";
+    QWidget* root = st->root;
+    if (st->child && !area.contains(root->geometry()))
+        out.push_back(where + "the page lies outside the display area of its tab control");
+    std::vector<const ControlRec*> shown;
+    for (const ControlRec& rec : st->controls)
+        if (rec.widget && !rec.widget->isHidden())
+            shown.push_back(&rec);
+    for (const ControlRec* rec : shown)
+    {
+        const QRect g = rec->widget->geometry();
+        const QSize need = detail::TextFit(*rec);
+        if (need.width() > g.width() || need.height() > g.height())
+            out.push_back(where + "the text of " + ControlName(*rec) + " does not fit: it needs " + Size(need) +
+                          ", the control is " + Size(g.size()));
+        if (!root->rect().contains(g))
+            out.push_back(where + ControlName(*rec) + " lies outside the client area");
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        for (std::size_t j = i + 1; j < shown.size(); ++j)
+        {
+            const ControlRec* a = shown[i];
+            const ControlRec* b = shown[j];
+            if (a->kind == ControlKind::GroupBox && b->kind == ControlKind::GroupBox)
+                continue;
+            if (a->kind == ControlKind::GroupBox || b->kind == ControlKind::GroupBox)
+            {
+                const ControlRec* group = a->kind == ControlKind::GroupBox ? a : b;
+                const ControlRec* inner = group == a ? b : a;
+                const QRect g = group->widget->geometry();
+                const QRect c = inner->widget->geometry();
+                const QRect clear = g.adjusted(2, detail::GroupFrame::TitleHeight(group->widget), -2, -2);
+                if (g.intersects(c) && !clear.contains(c))
+                    out.push_back(where + ControlName(*inner) + " runs into the frame of group box " +
+                                  ControlName(*group));
+                continue;
+            }
+            if (a->widget->geometry().intersects(b->widget->geometry()))
+                out.push_back(where + ControlName(*a) + " and " + ControlName(*b) + " overlap");
+        }
+    for (Dialog* child : st->children)
+    {
+        detail::DialogState* cs = Access::State(*child);
+        if (!cs || !cs->child)
+            continue;
+        QRect display;
+        if (auto* tab = dynamic_cast<detail::TabFrame*>(cs->root->parentWidget()))
+            display = tab->AdjustRect(false, tab->rect());
+        else if (QWidget* holder = cs->root->parentWidget())
+            display = holder->rect();
+        CollectProblems(*child, display, out);
+    }
+}
+
+} // namespace
+
+std::vector<std::string> LayoutProblems(const Dialog& dialog)
+{
+    std::vector<std::string> out;
+    CollectProblems(dialog, QRect(), out);
+    return out;
+}
+
+bool SaveDialogPicture(const Dialog& dialog, const std::string& path)
+{
+    QWidget* window = detail::TopWindowOf(dialog);
+    if (!window)
+        return false;
+    window->ensurePolished();
+    QPixmap body = window->grab();
+    const qreal ratio = body.devicePixelRatio();
+    const QSize size = body.deviceIndependentSize().toSize();
+    QFont font = window->font();
+    font.setBold(true);
+    const int bar = QFontMetrics(font).height() + 8;
+    QImage picture(QSize(size.width(), size.height() + bar) * ratio, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(QColor(0x3c, 0x4a, 0x5c));
+    QPainter p(&picture);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRect(8, 0, size.width() - 16, bar), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+               window->windowTitle());
+    p.drawPixmap(QPoint(0, bar), body);
+    p.end();
+    const QString file = QString::fromStdString(path);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    return picture.save(file, "PNG");
 }
 
 bool DialogDriver::Ended() const

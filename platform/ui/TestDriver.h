@@ -53,6 +53,11 @@ public:
     void PressEscape();
     void CloseBox(); // the title bar's close box; fails when the dialog has none
 
+    // Fails once for each fault of the dialog's layout as it shows now (LayoutProblems).
+    void CheckLayout();
+    // The picture of the dialog as it shows now, into the PNG file at `path` (folders made).
+    void SavePicture(const std::string& path);
+
     bool Ended() const; // EndDialog was called (the window goes once its loop returns)
     // Runs the event loop, timers included, until done() holds; false (and a failure naming
     // what) when the hang guard runs out first.
@@ -75,6 +80,17 @@ private:
     Dialog& m_Dialog;
     bool m_Valid; // false for a page that was not found: every action fails
 };
+
+// The faults of an open dialog's layout, with the pages it holds, each as one line naming the
+// dialog and the controls: a text that does not fit its control (a label's lines, the text of a
+// button, check box or group box, the tabs of a tab control, the widest item of a combo box), a
+// control outside the client area (a page outside its tab's display area), two visible controls
+// over each other (group boxes aside), a control that runs into the frame or title of the group
+// box around it. Hidden controls are not looked at. Empty when the layout is sound.
+std::vector<std::string> LayoutProblems(const Dialog& dialog);
+
+// Draws the open dialog's window, with a title bar holding its caption, into a PNG file.
+bool SaveDialogPicture(const Dialog& dialog, const std::string& path);
 
 class UiTestDriver
 {

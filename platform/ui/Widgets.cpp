@@ -14,6 +14,11 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSlider>
+#include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
 
 namespace platform::ui::detail
 {
@@ -85,7 +90,19 @@ void DialogWindow::closeEvent(QCloseEvent* event)
 // ---------------------------------------------------------------------------------------------
 // TabFrame
 
-TabFrame::TabFrame(QWidget* parent) : QWidget(parent), m_Bar(new QTabBar(this)), m_Frame(new QFrame(this))
+namespace
+{
+
+class FullTabBar final : public QTabBar
+{
+public:
+    using QTabBar::QTabBar;
+    int FullWidth(int index) const { return QTabBar::tabSizeHint(index).width(); }
+};
+
+} // namespace
+
+TabFrame::TabFrame(QWidget* parent) : QWidget(parent), m_Bar(new FullTabBar(this)), m_Frame(new QFrame(this))
 {
     m_Bar->setExpanding(false);
     m_Bar->setDrawBase(false);
@@ -108,6 +125,14 @@ QRect TabFrame::AdjustRect(bool larger, const QRect& rect) const
     return rect.adjusted(fw, m_BarHeight + fw, -fw, -fw);
 }
 
+int TabFrame::TabsWidth() const
+{
+    int width = 0;
+    for (int i = 0; i < m_Bar->count(); ++i)
+        width += static_cast<FullTabBar*>(m_Bar)->FullWidth(i);
+    return width;
+}
+
 void TabFrame::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -116,15 +141,41 @@ void TabFrame::resizeEvent(QResizeEvent* event)
 }
 
 // ---------------------------------------------------------------------------------------------
+// GroupFrame
+
+int GroupFrame::TitleHeight(const QWidget* w)
+{
+    return w->fontMetrics().height();
+}
+
+void GroupFrame::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const int half = TitleHeight(this) / 2;
+    // The style's own group frame leaves a whole title line above it: draw the line here.
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(palette().color(QPalette::Window).darker(140), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect().adjusted(0, half, -1, -1)).translated(0.5, 0.5), 2, 2);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    if (title().isEmpty())
+        return;
+    const int textWidth = fontMetrics().horizontalAdvance(title());
+    QRect band(6, 0, std::min(textWidth + 4, std::max(0, width() - 12)), TitleHeight(this));
+    p.fillRect(band, palette().window());
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    p.drawText(band, Qt::AlignCenter | Qt::TextSingleLine, title());
+}
+
+// ---------------------------------------------------------------------------------------------
 // IpAddressField
 
 IpAddressField::IpAddressField(QWidget* parent) : QFrame(parent)
 {
-    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Base);
+    setFrameStyle(QFrame::NoFrame);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(2, 0, 2, 0);
+    const int fw = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    layout->setContentsMargins(fw + 1, fw + 1, fw + 1, fw + 1); // clear of the frame at any scale
     layout->setSpacing(0);
     auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this);
     for (std::size_t i = 0; i < m_Fields.size(); ++i)
@@ -140,6 +191,11 @@ IpAddressField::IpAddressField(QWidget* parent) : QFrame(parent)
         field->setMaxLength(3);
         field->setValidator(digits);
         field->setAlignment(Qt::AlignCenter);
+        field->setTextMargins(0, 0, 0, 0);
+        field->setMinimumSize(0, 0);
+        field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored); // the frame's height
+        if (i > 0)
+            field->setFocusPolicy(Qt::ClickFocus); // the control is one Tab stop
         field->installEventFilter(this);
         layout->addWidget(field, 1);
         m_Fields[i] = field;
@@ -153,15 +209,43 @@ IpAddressField::IpAddressField(QWidget* parent) : QFrame(parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
+void IpAddressField::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QStyleOptionFrame frame;
+    frame.initFrom(this);
+    frame.rect = rect();
+    frame.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, this);
+    frame.midLineWidth = 0;
+    frame.state |= QStyle::State_Sunken;
+    for (QLineEdit* field : m_Fields)
+        if (field->hasFocus())
+            frame.state |= QStyle::State_HasFocus;
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &p, this);
+}
+
 bool IpAddressField::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->text() == QStringLiteral("."))
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        update(); // the frame shows the focus of any field
+    if (event->type() != QEvent::KeyPress)
+        return QFrame::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->text() == QStringLiteral("."))
     {
         for (std::size_t i = 0; i + 1 < m_Fields.size(); ++i)
             if (watched == m_Fields[i])
                 m_Fields[i + 1]->setFocus(Qt::TabFocusReason);
         return true;
     }
+    if (key->key() == Qt::Key_Backspace)
+        for (std::size_t i = 1; i < m_Fields.size(); ++i)
+            if (watched == m_Fields[i] && m_Fields[i]->cursorPosition() == 0 && !m_Fields[i]->hasSelectedText())
+            {
+                m_Fields[i - 1]->setFocus(Qt::BacktabFocusReason);
+                m_Fields[i - 1]->end(false);
+                return true;
+            }
     return QFrame::eventFilter(watched, event);
 }
 
@@ -197,7 +281,7 @@ QWidget* CreateControlWidget(const ControlTemplate& t, QWidget* parent, QObject*
     }
     case ControlKind::GroupBox:
     {
-        auto* g = new QGroupBox(text, parent);
+        auto* g = new GroupFrame(text, parent);
         g->setAttribute(Qt::WA_TransparentForMouseEvents); // a frame behind other controls
         w = g;
         break;
@@ -293,6 +377,176 @@ QWidget* CreateControlWidget(const ControlTemplate& t, QWidget* parent, QObject*
     if (t.style & WS_HIDDEN)
         w->setVisible(false);
     return w;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fit of texts
+
+namespace
+{
+
+QSize TextBlock(const QFontMetrics& fm, const QString& text)
+{
+    int width = 0;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        width = std::max(width, fm.horizontalAdvance(line));
+    return {width, fm.height() * static_cast<int>(lines.size())};
+}
+
+} // namespace
+
+QSize TextFit(const ControlRec& rec)
+{
+    QWidget* w = rec.widget;
+    const QSize has = w->size();
+    const QFontMetrics fm = w->fontMetrics();
+    switch (rec.kind)
+    {
+    case ControlKind::Text:
+    {
+        auto* l = static_cast<QLabel*>(w);
+        if (l->text().isEmpty())
+            return has;
+        QRect br = fm.boundingRect(QRect(0, 0, std::max(1, has.width()), 1 << 20),
+                                   static_cast<int>(l->alignment()) | Qt::TextWordWrap, l->text());
+        return {std::max(has.width(), br.width()), br.height()};
+    }
+    case ControlKind::PushButton:
+    {
+        auto* b = static_cast<QPushButton*>(w);
+        QSize text = TextBlock(fm, b->text().replace(QStringLiteral("&&"), QStringLiteral("&")));
+        // The style's margins and frame on both sides (not its minimum width, which is no need
+        // of the text).
+        QStyle* style = b->style();
+        int sides = 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b) +
+                         style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b));
+        return {text.width() + sides, text.height() + 4};
+    }
+    case ControlKind::CheckBox:
+    {
+        auto* b = static_cast<QCheckBox*>(w);
+        QSize text = TextBlock(fm, b->text());
+        int indicator = b->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, b) +
+                        b->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, b);
+        return {indicator + text.width() + 2, std::max(text.height(), fm.height())};
+    }
+    case ControlKind::GroupBox:
+    {
+        auto* g = static_cast<QGroupBox*>(w);
+        return {g->title().isEmpty() ? 0 : fm.horizontalAdvance(g->title()) + 16, GroupFrame::TitleHeight(g) + 4};
+    }
+    case ControlKind::TabControl:
+    {
+        return {static_cast<TabFrame*>(w)->TabsWidth(), has.height()};
+    }
+    case ControlKind::ComboBox:
+    {
+        auto* c = static_cast<QComboBox*>(w);
+        int widest = 0;
+        for (int i = 0; i < c->count(); ++i)
+            widest = std::max(widest, fm.horizontalAdvance(c->itemText(i)));
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.editable = false;
+        opt.frame = c->hasFrame();
+        QSize hint = c->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(widest, fm.height()), c);
+        return {c->count() == 0 ? 0 : hint.width(), has.height()};
+    }
+    default:
+        return has;
+    }
+}
+
+namespace
+{
+
+bool IsFree(const DialogState& st, const ControlRec& self, const QRect& place)
+{
+    const QRect before = self.widget->geometry();
+    if (!st.root->rect().contains(place))
+        return false;
+    for (const ControlRec& other : st.controls)
+    {
+        if (&other == &self || !other.widget || !other.widget->isVisibleTo(st.root))
+            continue;
+        const QRect g = other.widget->geometry();
+        if (other.kind == ControlKind::GroupBox)
+        {
+            QRect inner = g.adjusted(2, GroupFrame::TitleHeight(other.widget), -2, -2);
+            if (inner.contains(before) && !inner.contains(place))
+                return false;
+            continue;
+        }
+        if (g.intersects(place) && !g.intersects(before))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void GrowToText(DialogState& st, ControlRec& rec)
+{
+    if (!rec.widget || (rec.kind != ControlKind::Text && rec.kind != ControlKind::PushButton &&
+                        rec.kind != ControlKind::CheckBox))
+        return;
+    const QRect g = rec.widget->geometry();
+    const QSize need = TextFit(rec);
+    QRect grown = g;
+    if (rec.kind == ControlKind::Text)
+    {
+        if (need.height() <= g.height())
+            return;
+        grown.setHeight(need.height());
+        if (IsFree(st, rec, grown))
+            rec.widget->setGeometry(grown);
+        return;
+    }
+    if (need.width() <= g.width())
+        return;
+    const int more = need.width() - g.width();
+    QRect tries[3] = {g.adjusted(-more / 2, 0, more - more / 2, 0), g.adjusted(0, 0, more, 0), g.adjusted(-more, 0, 0, 0)};
+    for (int i = rec.kind == ControlKind::CheckBox ? 1 : 0; i < 3; ++i)
+        if (IsFree(st, rec, tries[i]))
+        {
+            rec.widget->setGeometry(tries[i]);
+            return;
+        }
+}
+
+void NameControls(DialogState& st)
+{
+    QString label;
+    for (ControlRec& rec : st.controls)
+    {
+        if (!rec.widget)
+            continue;
+        QString own = ToDisplay(rec.text);
+        own.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        switch (rec.kind)
+        {
+        case ControlKind::Text:
+            label = own;
+            rec.widget->setAccessibleName(own);
+            break;
+        case ControlKind::PushButton:
+        case ControlKind::CheckBox:
+        case ControlKind::GroupBox:
+            rec.widget->setAccessibleName(own);
+            break;
+        case ControlKind::Picture:
+            rec.widget->setAccessibleName(st.title.empty() ? QStringLiteral("Picture") : ToQString(st.title));
+            break;
+        default:
+            rec.widget->setAccessibleName(label);
+            if (auto* ip = dynamic_cast<IpAddressField*>(rec.widget.data()))
+                for (int i = 0; i < 4; ++i)
+                    ip->Field(i)->setAccessibleName(label + QStringLiteral(" (%1/4)").arg(i + 1));
+            label.clear(); // a label names the one control after it
+            break;
+        }
+    }
 }
 
 } // namespace platform::ui::detail

@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QFrame>
+#include <QGroupBox>
 #include <QIcon>
 #include <QImage>
 #include <QLineEdit>
@@ -162,6 +163,7 @@ public:
     explicit TabFrame(QWidget* parent);
     QTabBar* Bar() const { return m_Bar; }
     QRect AdjustRect(bool larger, const QRect& rect) const;
+    int TabsWidth() const; // the width all tabs need to show their whole texts
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -172,8 +174,21 @@ private:
     int m_BarHeight;
 };
 
-// An IP address control: four fields of up to three digits. A '.' or a third digit moves on to
-// the next field, as users expect of such controls.
+// A group box drawn as the framework draws one: the frame line at half the title's height, so a
+// control placed a line below the box's top stays clear of it.
+class GroupFrame final : public QGroupBox
+{
+public:
+    GroupFrame(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
+    static int TitleHeight(const QWidget* w);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// An IP address control: four fields of up to three digits, one Tab stop. A '.' or a third digit
+// moves on to the next field, Backspace in an empty field back to the one before, as users
+// expect of such controls. The fields fill the frame at any size.
 class IpAddressField final : public QFrame
 {
 public:
@@ -182,10 +197,24 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override; // the frame of a line edit
 
 private:
     std::array<QLineEdit*, 4> m_Fields;
 };
+
+// The smallest size at which the control shows its whole text (for a word-wrapped label: at its
+// present width); its present size where no text is shown.
+QSize TextFit(const ControlRec& rec);
+
+// Lets a label grow downwards, a push button sideways and a check box to the right until its
+// text fits, where the grown control stays inside the client area (and inside the group box
+// around it) and covers no other control; else it keeps its place.
+void GrowToText(DialogState& st, ControlRec& rec);
+
+// Gives every control of an open dialog its accessible name: its own caption, or for a control
+// without one (edit, list, slider, ...) the caption of the label before it in the template.
+void NameControls(DialogState& st);
 
 // Makes the widget of one template control inside parent, placed from dialog units; notify is
 // called for user actions only.

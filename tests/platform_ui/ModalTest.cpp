@@ -102,8 +102,9 @@ TEST_F(UiTest, modal_dialogs_nest_and_return_inner_first)
         d.PressEscape();
     });
     m_Driver.ExpectDialog(633, [&](DialogDriver& d) {
-        if (detail::TopWindowOf(d.GetDialog())->parentWidget() != detail::TopWindowOf(one))
-            ADD_FAILURE() << "a dialog without parent is owned by the main window";
+        if (detail::TopWindowOf(d.GetDialog())->parentWidget() != detail::TopWindowOf(two))
+            ADD_FAILURE() << "a dialog without parent is owned by the innermost running dialog, "
+                             "so it never goes behind it";
         d.Click(IDOK);
     });
     EXPECT_EQ(one.DoModal(), IDOK);

@@ -14,6 +14,8 @@
 #include "script/MwCmdExpNumOp.h"
 #include "script/MwCmdExpParam.h"
 
+#include <gtest/gtest.h>
+
 #include <limits>
 
 inline const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -151,7 +153,9 @@ template <class T> TScriptRef<T> RoundTrip(CMwNod* node, std::string* bytes = nu
     const std::string written = WriteScript(node);
     TScriptRef<T> back = ReadScript<T>(written);
     if (back.Get())
+    {
         EXPECT_EQ(WriteScript(back.Get()), written) << "rewritten differently";
+    }
     if (bytes)
         *bytes = written;
     return back;

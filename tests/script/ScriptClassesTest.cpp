@@ -1,6 +1,6 @@
 // The script classes' records, creation by class id, kind-of chains, the Class and Num typed
 // bases, and the guarded walks over trees that an archive may have made cyclic.
-#include "ScriptBuilder.h"
+#include "ProgramBuilder.h"
 
 #include "objectmodel/MwEngine.h"
 #include "objectmodel/MwMemberPath.h"
@@ -18,7 +18,7 @@ namespace
 
 constexpr u32 kNod = kMwClassId_CMwNod, kCmd = kMwClassId_CMwCmd, kScript = kMwClassId_CMwCmdScript,
               kExp = kMwClassId_CMwCmdExp, kBlock = kMwClassId_CMwCmdBlock, kVar = kMwClassId_CMwCmdScriptVar,
-              kNum = kMwClassId_CMwCmdExpNum, kBool = kMwClassId_CMwCmdExpBool;
+              kNum = kMwClassId_CMwCmdExpNum, kBool = kMwClassId_CMwCmdExpBool, kInst = kMwClassId_CMwCmdInst;
 
 struct CKindRow
 {
@@ -83,6 +83,67 @@ const CKindRow kKindRows[] = {
     {kMwClassId_CMwCmdScriptVarVec2, {kMwClassId_CMwCmdScriptVarVec2, kVar, kNod}},
     {kMwClassId_CMwCmdScriptVarVec3, {kMwClassId_CMwCmdScriptVarVec3, kVar, kNod}},
     {kMwClassId_CMwCmdScriptVarEnum, {kMwClassId_CMwCmdScriptVarEnum, kVar, kNod}},
+    {kMwClassId_CMwCmdBlockMain, {kMwClassId_CMwCmdBlockMain, kBlock, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdBlockProcedure, {kMwClassId_CMwCmdBlockProcedure, kBlock, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdBlockFunction, {kMwClassId_CMwCmdBlockFunction, kMwClassId_CMwCmdBlockProcedure, kBlock, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdSleep, {kMwClassId_CMwCmdSleep, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdWait, {kMwClassId_CMwCmdWait, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdIf, {kMwClassId_CMwCmdIf, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdWhile, {kMwClassId_CMwCmdWhile, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdFor, {kMwClassId_CMwCmdFor, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdSwitch, {kMwClassId_CMwCmdSwitch, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdSwitchType, {kMwClassId_CMwCmdSwitchType, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdBreak, {kMwClassId_CMwCmdBreak, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdContinue, {kMwClassId_CMwCmdContinue, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdReturn, {kMwClassId_CMwCmdReturn, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdLog, {kMwClassId_CMwCmdLog, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdArrayAdd, {kMwClassId_CMwCmdArrayAdd, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdArrayRemove, {kMwClassId_CMwCmdArrayRemove, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdProc, {kMwClassId_CMwCmdProc, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdCall, {kMwClassId_CMwCmdCall, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdAffectIdent, {kMwClassId_CMwCmdAffectIdent, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdAffectParam, {kMwClassId_CMwCmdAffectParam, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdAffectIdentBool, {kMwClassId_CMwCmdAffectIdentBool, kMwClassId_CMwCmdAffectIdent, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdAffectIdentClass, {kMwClassId_CMwCmdAffectIdentClass, kMwClassId_CMwCmdAffectIdent, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdAffectIdentIso4, {kMwClassId_CMwCmdAffectIdentIso4, kMwClassId_CMwCmdAffectIdent, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdAffectIdentNum, {kMwClassId_CMwCmdAffectIdentNum, kMwClassId_CMwCmdAffectIdent, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdAffectIdentString, {kMwClassId_CMwCmdAffectIdentString, kMwClassId_CMwCmdAffectIdent, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdAffectIdentVec2, {kMwClassId_CMwCmdAffectIdentVec2, kMwClassId_CMwCmdAffectIdent, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdAffectIdentVec3, {kMwClassId_CMwCmdAffectIdentVec3, kMwClassId_CMwCmdAffectIdent, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdAffectIdentEnum, {kMwClassId_CMwCmdAffectIdentEnum, kMwClassId_CMwCmdAffectIdent, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdAffectParamBool, {kMwClassId_CMwCmdAffectParamBool, kMwClassId_CMwCmdAffectParam, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdAffectParamClass, {kMwClassId_CMwCmdAffectParamClass, kMwClassId_CMwCmdAffectParam, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdAffectParamEnum, {kMwClassId_CMwCmdAffectParamEnum, kMwClassId_CMwCmdAffectParam, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdAffectParamIso4, {kMwClassId_CMwCmdAffectParamIso4, kMwClassId_CMwCmdAffectParam, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdAffectParamNum, {kMwClassId_CMwCmdAffectParamNum, kMwClassId_CMwCmdAffectParam, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdAffectParamString, {kMwClassId_CMwCmdAffectParamString, kMwClassId_CMwCmdAffectParam, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdAffectParamVec2, {kMwClassId_CMwCmdAffectParamVec2, kMwClassId_CMwCmdAffectParam, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdAffectParamVec3, {kMwClassId_CMwCmdAffectParamVec3, kMwClassId_CMwCmdAffectParam, kInst, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpBoolFunction, {kMwClassId_CMwCmdExpBoolFunction, kMwClassId_CMwCmdExpBool, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpClassFunction, {kMwClassId_CMwCmdExpClassFunction, kMwClassId_CMwCmdExpClass, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpIso4Function, {kMwClassId_CMwCmdExpIso4Function, kMwClassId_CMwCmdExpIso4, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpStringFunction, {kMwClassId_CMwCmdExpStringFunction, kMwClassId_CMwCmdExpString, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpVec2Function, {kMwClassId_CMwCmdExpVec2Function, kMwClassId_CMwCmdExpVec2, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpVec3Function, {kMwClassId_CMwCmdExpVec3Function, kMwClassId_CMwCmdExpVec3, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpStringConcat, {kMwClassId_CMwCmdExpStringConcat, kMwClassId_CMwCmdExpString, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpStringTrunc, {kMwClassId_CMwCmdExpStringTrunc, kMwClassId_CMwCmdExpString, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpStringUpDownCase, {kMwClassId_CMwCmdExpStringUpDownCase, kMwClassId_CMwCmdExpString, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpEnumCastedNum, {kMwClassId_CMwCmdExpEnumCastedNum, kMwClassId_CMwCmdExpEnum, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpClassThis, {kMwClassId_CMwCmdExpClassThis, kMwClassId_CMwCmdExpClass, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpVec2Add, {kMwClassId_CMwCmdExpVec2Add, kMwClassId_CMwCmdExpVec2, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpVec2Sub, {kMwClassId_CMwCmdExpVec2Sub, kMwClassId_CMwCmdExpVec2, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpVec2Neg, {kMwClassId_CMwCmdExpVec2Neg, kMwClassId_CMwCmdExpVec2, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpVec2Mult, {kMwClassId_CMwCmdExpVec2Mult, kMwClassId_CMwCmdExpVec2, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpVec3Add, {kMwClassId_CMwCmdExpVec3Add, kMwClassId_CMwCmdExpVec3, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpVec3Sub, {kMwClassId_CMwCmdExpVec3Sub, kMwClassId_CMwCmdExpVec3, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpVec3Neg, {kMwClassId_CMwCmdExpVec3Neg, kMwClassId_CMwCmdExpVec3, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpVec3Mult, {kMwClassId_CMwCmdExpVec3Mult, kMwClassId_CMwCmdExpVec3, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpVec3MultIso, {kMwClassId_CMwCmdExpVec3MultIso, kMwClassId_CMwCmdExpVec3, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpVec3Product, {kMwClassId_CMwCmdExpVec3Product, kMwClassId_CMwCmdExpVec3, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpIso4Mult, {kMwClassId_CMwCmdExpIso4Mult, kMwClassId_CMwCmdExpIso4, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpIso4Inverse, {kMwClassId_CMwCmdExpIso4Inverse, kMwClassId_CMwCmdExpIso4, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpNumDotProduct2, {kMwClassId_CMwCmdExpNumDotProduct2, kNum, kExp, kScript, kCmd, kNod}},
+    {kMwClassId_CMwCmdExpNumDotProduct3, {kMwClassId_CMwCmdExpNumDotProduct3, kNum, kExp, kScript, kCmd, kNod}},
 };
 
 bool Contains(const std::vector<u32>& ids, u32 id)
@@ -148,6 +209,8 @@ TEST(ScriptClasses, every_create_row_of_the_list_makes_a_node_of_its_own_class)
         ++scriptRows;
     }
     EXPECT_EQ(scriptRows, ScriptCreatableCount());
+    EXPECT_EQ(scriptRows, 117u);          // every creatable script class
+    EXPECT_EQ(sizeof kKindRows / sizeof kKindRows[0], size_t(scriptRows));
 }
 
 /*
