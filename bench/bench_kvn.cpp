@@ -7,6 +7,7 @@
 
 #include "objectmodel/MwNod.h"
 #include "objectmodel/MwNodId.h"
+#include "script/MwScriptClasses.h"
 #include "system/SystemClassIds.h"
 #include "platform/fs/Path.h"
 #include "system/SystemArchiveKvn.h"
@@ -91,6 +92,7 @@ public:
         static CMwClassInfo* const s_Records[] = {&CBenchKvnLeaf::s_ClassInfo, &CBenchKvnList::s_ClassInfo};
         CreateNodIdTable();
         RegisterFoundationClasses();
+        RegisterScriptClasses();
         RegisterSystemClasses();
         MwRegisterClasses(s_Records);
         LinkClassRegistry();

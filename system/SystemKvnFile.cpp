@@ -247,7 +247,8 @@ bool CSystemArchiveKvn::LoadFidFile(CMwNod** out, bool reload)
         variant->CopyFrom(m_Fid->GetBaseFid());
         m_Fid->AddVariant(variant);
     }
-    SetFid(variant);
+    if (variant != m_Fid)
+        SetFid(variant);
     CSystemFid* fid = m_Fid;
     const CClassicStringInt path = FullNameOf(fid);
     if (!fid->AsFile() || !HasKvnName(path))

@@ -25,6 +25,10 @@ struct Globals
     Dialog* mainWindow = nullptr;
     UiTextTranslator translate = nullptr;
     detail::UiHooks* hooks = nullptr;
+
+    // A process that ends while the session lives (exit() from a lost display connection) must
+    // not tear Qt down from the exit handlers, under the code that called exit().
+    ~Globals() { (void)app.release(); }
 };
 
 Globals& G()

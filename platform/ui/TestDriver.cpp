@@ -452,17 +452,20 @@ bool SaveDialogPicture(const Dialog& dialog, const std::string& path)
         return false;
     window->ensurePolished();
     QPixmap body = window->grab();
+    const qreal ratio = body.devicePixelRatio();
+    const QSize size = body.deviceIndependentSize().toSize();
     QFont font = window->font();
     font.setBold(true);
     const int bar = QFontMetrics(font).height() + 8;
-    QImage picture(body.width(), body.height() + bar, QImage::Format_RGB32);
+    QImage picture(QSize(size.width(), size.height() + bar) * ratio, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
     picture.fill(QColor(0x3c, 0x4a, 0x5c));
     QPainter p(&picture);
     p.setFont(font);
     p.setPen(Qt::white);
-    p.drawText(QRect(8, 0, body.width() - 16, bar), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+    p.drawText(QRect(8, 0, size.width() - 16, bar), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                window->windowTitle());
-    p.drawPixmap(0, bar, body);
+    p.drawPixmap(QPoint(0, bar), body);
     p.end();
     const QString file = QString::fromStdString(path);
     QDir().mkpath(QFileInfo(file).absolutePath());

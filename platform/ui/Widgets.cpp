@@ -16,6 +16,7 @@
 #include <QSlider>
 #include <QPainter>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 
 #include <algorithm>
 
@@ -171,12 +172,10 @@ void GroupFrame::paintEvent(QPaintEvent*)
 
 IpAddressField::IpAddressField(QWidget* parent) : QFrame(parent)
 {
-    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Base);
+    setFrameStyle(QFrame::NoFrame);
     auto* layout = new QHBoxLayout(this);
-    const int fw = frameWidth();
-    layout->setContentsMargins(fw + 1, fw, fw + 1, fw);
+    const int fw = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    layout->setContentsMargins(fw + 1, fw + 1, fw + 1, fw + 1); // clear of the frame at any scale
     layout->setSpacing(0);
     auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this);
     for (std::size_t i = 0; i < m_Fields.size(); ++i)
@@ -210,8 +209,25 @@ IpAddressField::IpAddressField(QWidget* parent) : QFrame(parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
+void IpAddressField::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QStyleOptionFrame frame;
+    frame.initFrom(this);
+    frame.rect = rect();
+    frame.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, this);
+    frame.midLineWidth = 0;
+    frame.state |= QStyle::State_Sunken;
+    for (QLineEdit* field : m_Fields)
+        if (field->hasFocus())
+            frame.state |= QStyle::State_HasFocus;
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &p, this);
+}
+
 bool IpAddressField::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        update(); // the frame shows the focus of any field
     if (event->type() != QEvent::KeyPress)
         return QFrame::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);

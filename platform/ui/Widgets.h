@@ -197,6 +197,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override; // the frame of a line edit
 
 private:
     std::array<QLineEdit*, 4> m_Fields;

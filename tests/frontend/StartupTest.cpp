@@ -228,3 +228,21 @@ TEST_F(FrontEndTest, an_unreadable_or_foreign_settings_file_is_kept_aside)
         EXPECT_TRUE(std::filesystem::exists(ConfigPath())) << "defaults saved in its place";
     }
 }
+
+TEST_F(FrontEndTest, without_a_display_adapter_object_it_says_so_and_starts_nothing)
+{
+    CFrontEndAdapter::SetMaker([]() -> std::unique_ptr<CFrontEndAdapter> { return nullptr; });
+    UiTestDriver driver([](const std::string& m) { ADD_FAILURE() << m; });
+    driver.ExpectBox(u"Could not find DirectX9", u"Ostrel", MB_OK, IDOK, UiTestDriver::kNoOwner);
+    CFrontEndApp app;
+    EXPECT_FALSE(Run(app));
+    CFrontEndAdapter::SetMaker(nullptr);
+    EXPECT_FALSE(std::filesystem::exists(ConfigPath()));
+
+    // The machine's own adapter always exists, with modes even where sysfs lists none.
+    std::unique_ptr<CFrontEndAdapter> adapter = CFrontEndAdapter::Create();
+    ASSERT_TRUE(adapter);
+    EXPECT_FALSE(adapter->GetModes().empty());
+    for (const platform::DisplayMode& m : adapter->GetModes())
+        EXPECT_TRUE(m.width >= 640 && m.height >= 480);
+}

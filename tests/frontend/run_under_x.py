@@ -79,13 +79,27 @@ def main():
             return ids[0] if r.returncode == 0 and ids else None
 
         def press_escape(win):
-            subprocess.run(["xdotool", "windowactivate", "--sync", win], env=env, capture_output=True)
-            subprocess.run(["xdotool", "key", "--window", win, "Escape"], env=env, check=True)
+            # A real key press (XTEST) into the window that has the focus.
+            subprocess.run(["xdotool", "windowfocus", "--sync", win], env=env, capture_output=True, timeout=10)
+            subprocess.run(["xdotool", "key", "Escape"], env=env, capture_output=True, timeout=10)
 
-        question = wait_for(lambda: window("^" + EDITION + "$"), 60, "the network question")
-        press_escape(question)
-        main_window = wait_for(lambda: window("^" + EDITION + " [a-z][a-z]$"), 60, "the main window")
-        press_escape(main_window)
+        def escape_until(name, done, what):
+            end = time.monotonic() + 60
+            while time.monotonic() < end:
+                if done():
+                    return
+                win = window(name)
+                if win:
+                    press_escape(win)
+                time.sleep(0.3)
+            fail("timed out waiting for " + what)
+
+        wait_for(lambda: window("^" + EDITION + "$"), 60, "the network question")
+        escape_until("^" + EDITION + "$", lambda: window("^" + EDITION + " [a-z][a-z]$") or program.poll() is not None,
+                     "the main window")
+        if program.poll() is not None:
+            fail("the front end ended before its main window showed (code %d)" % program.returncode)
+        escape_until("^" + EDITION + " [a-z][a-z]$", lambda: program.poll() is not None, "the end of the front end")
         try:
             code = program.wait(timeout=30)
         except subprocess.TimeoutExpired:

@@ -117,8 +117,10 @@ TEST_F(SystemEngineTest, starts_as_engine_11_and_logs_the_host)
 
 TEST_F(SystemEngineTest, creates_its_classes_by_id_and_nothing_else)
 {
-    // What this build's class lists provide; every creatable id is one of the seventeen.
-    const u32 present[] = {0x0B001000, 0x0B002000, 0x0B003000, 0x0B007000, 0x0B005000, 0x0B008000, 0x0B009000, 0x0B00A000, 0x0B00B000, 0x0B00C000, 0x0B00E000, 0x0B013000, 0x0B016000};
+    // The seventeen classes the engine creates.
+    const u32 present[] = {0x0B001000, 0x0B002000, 0x0B003000, 0x0B005000, 0x0B007000, 0x0B008000,
+                           0x0B009000, 0x0B00A000, 0x0B00B000, 0x0B00C000, 0x0B00D000, 0x0B00E000,
+                           0x0B00F000, 0x0B010000, 0x0B011000, 0x0B013000, 0x0B016000};
     for (u32 id : present)
     {
         SCOPED_TRACE(std::to_string(id));
