@@ -151,6 +151,7 @@ TEST_F(SystemEngineTest, the_frame_update_records_file_activity_of_the_frame_bef
 {
     CMwCmdBuffer* frame = CMwCmdBufferCore::Get()->GetBuffer(kMwCmdBufferSystemFrame);
     ASSERT_NE(frame, nullptr);
+    CSystemFileBuffer::ClearFrameFlags(); // what tests before this one did in the same process
     sys_test::WriteText(m_Scratch.N("GameData/a.txt"), "some bytes");
     m_Engine->UpdateFrame(); // what earlier work of this process left
     CSystemFileBuffer file;
@@ -345,4 +346,29 @@ TEST_F(SystemEngineTest, the_default_card_table_lies_in_the_root_folder)
     ASSERT_TRUE(FindGpuPerf(""));
     EXPECT_EQ(GetGfxDeviceInfo().m_GpuPerf.m_PArith20, 8.0f);
     EXPECT_EQ(Secondary(), "[Sys] GpuPerf found in " + Narrow(m_Scratch.P(u"GameData\\GfxDevicePerfs.txt")) + "\r\n");
+}
+
+// The engine's registration publishes the pack manager, its frame update moves the input nodes
+// of its node lists, and its release lets the manager go.
+TEST_F(SystemEngineTest, the_engine_runs_the_pack_manager_and_the_input_nodes)
+{
+    CSystemPackManager* packs = GetSystemPackManager();
+    ASSERT_NE(packs, nullptr);
+    m_Engine->OnRegistered();
+    EXPECT_EQ(GetSystemPackManager(), packs) << "one manager";
+    CSystemKeyboard* keyboard = new CSystemKeyboard;
+    keyboard->AddRef();
+    CSystemRawKeyboard raw;
+    CSystemRawInput input;
+    input.m_Keyboard = &raw;
+    keyboard->SetRawRecord(&input);
+    m_Engine->GetNodList(CSystemEngine::kNodListKeyboards)->Add(keyboard);
+    raw.m_IsDown[kSystemKey_Space] = 1;
+    m_Engine->UpdateFrame();
+    EXPECT_EQ(keyboard->m_IsStroke[kSystemKey_Space], 1u);
+    PushLoadParams(CSystemLoadParams(), false);
+    m_Engine->ReleaseNods();
+    EXPECT_EQ(GetSystemPackManager(), nullptr);
+    MwShutdownFramework();
+    EXPECT_EQ(GetLoadParamsDepth(), 0u) << "the engine's destruction frees the stack";
 }
