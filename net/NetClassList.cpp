@@ -4,6 +4,7 @@
 #include "net/NetFileTransfer.h"
 #include "net/NetForms.h"
 #include "net/NetHttp.h"
+#include "net/NetMasterServer.h"
 
 namespace
 {
@@ -22,6 +23,11 @@ CMwClassInfo* const s_Records[] = {
     &CNetFormModelerPlugin::s_ClassInfo,
     &CNetFormConnectionAdmin::s_ClassInfo,
     &CNetFileTransferForm::s_ClassInfo,
+    &CNetMasterServer::s_ClassInfo,
+    &CNetMasterHost::s_ClassInfo,
+    &CNetMasterServerFileTransfer::s_ClassInfo,
+    &CNetMasterServerSearchResult::s_ClassInfo,
+    &CNetMasterServerInfo::s_ClassInfo,
     &CNetClient::s_ClassInfo,
     &CNetConnection::s_ClassInfo,
     &CNetFileTransfer::s_ClassInfo,

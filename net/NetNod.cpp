@@ -58,25 +58,6 @@ void LogForm(const char* what)
     CClassicLog::Get().Flush();
 }
 
-// One binary archive over a buffer for one body; the buffer stays the caller's.
-class CBodyArchive
-{
-public:
-    CBodyArchive(CClassicMemoryBuffer& buffer, bool writing)
-    {
-        m_Archive.m_IsWriting = writing;
-        m_Archive.SetStream(&buffer);
-    }
-    ~CBodyArchive() { m_Archive.DetachStream(true); }
-    CBodyArchive(const CBodyArchive&) = delete;
-    CBodyArchive& operator=(const CBodyArchive&) = delete;
-
-    CClassicArchive& Get() { return m_Archive; }
-
-private:
-    CClassicArchive m_Archive;
-};
-
 typedef CMwNod* (*FormCreator)();
 
 struct CFormCreator
@@ -330,7 +311,7 @@ void NetCheckCount(CClassicArchive& archive, u32 count, u32 minBytes)
 
 void CNetNod::WriteBody(CClassicMemoryBuffer& buffer)
 {
-    CBodyArchive archive(buffer, true);
+    CNetBufferArchive archive(buffer, true);
     Archive(archive.Get());
 }
 
@@ -338,7 +319,7 @@ bool CNetNod::ReadBody(CClassicMemoryBuffer& buffer)
 {
     try
     {
-        CBodyArchive archive(buffer, false);
+        CNetBufferArchive archive(buffer, false);
         Archive(archive.Get());
     }
     catch (const CClassicBufferException&)
@@ -437,7 +418,7 @@ bool CNetNod::WriteForm(CClassicMemoryBuffer& out, const CNetProtocolDesc& desc,
             u32 header = kNetClassIdHeader + (compressed ? 1 : 0);
             u32 classId = GetClassId();
             {
-                CBodyArchive archive(scratch, true);
+                CNetBufferArchive archive(scratch, true);
                 if (!compressed)
                     archive.Get().WriteU32s(&header);
                 archive.Get().WriteHexU32s(&classId);

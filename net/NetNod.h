@@ -21,8 +21,7 @@
 
 #include "net/NetClassIds.h"
 #include "objectmodel/MwNod.h"
-
-class CClassicMemoryBuffer;
+#include "utilities/ClassicArchive.h"
 
 // Encodings of a protocol description.
 enum : u32
@@ -113,6 +112,26 @@ CMwNod* NetCreateForm(u32 classId);
 // for an unknown code or class, a missing or wrong signature, a bad compressed body, or a body
 // that does not read. r_sequence gets the sequence number when the message carries one.
 CNetNod* NetReadForm(const u8* message, u32 size, const CNetProtocolDesc& desc, u32* r_sequence = nullptr);
+
+// One binary archive over a buffer for one pass; the buffer stays the caller's (detached, with
+// the identifier list's close hook run, also when the pass throws).
+class CNetBufferArchive
+{
+public:
+    CNetBufferArchive(CClassicMemoryBuffer& buffer, bool writing)
+    {
+        m_Archive.m_IsWriting = writing;
+        m_Archive.SetStream(&buffer);
+    }
+    ~CNetBufferArchive() { m_Archive.DetachStream(true); }
+    CNetBufferArchive(const CNetBufferArchive&) = delete;
+    CNetBufferArchive& operator=(const CNetBufferArchive&) = delete;
+
+    CClassicArchive& Get() { return m_Archive; }
+
+private:
+    CClassicArchive m_Archive;
+};
 
 // For body readers: throws CClassicBufferException (code 0) unless count entries of at least
 // minBytes each fit in what the archive's stream still holds.

@@ -489,11 +489,11 @@ void CSystemArchiveKvn::ResolveRefs()
     CSystemFids* start = own;
     for (u32 i = 0; i < m_LevelsUp && start; ++i)
         start = start->GetParent();
-    // A file may name folders of the root folder only; only the resource files, which lie
-    // elsewhere, go by their own folder. Memory images (network messages among them) are held
-    // to the root as well.
-    const bool resourceFile = m_Fid && (m_Fid->GetKind() & kSystemFidKindWellKnown);
-    if (root && (!start || (!resourceFile && !start->IsInside(root))))
+    // A disk file may name folders of the root folder only; the resource files, which lie
+    // elsewhere, go by their own folder. A memory image counts from the folder it was written
+    // for, as its writer numbered it.
+    const bool diskFile = m_Fid && m_Fid->AsFile() && !(m_Fid->GetKind() & kSystemFidKindWellKnown);
+    if (root && (!start || (diskFile && !start->IsInside(root))))
         start = root;
     if (!start)
         start = own;

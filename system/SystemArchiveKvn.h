@@ -123,8 +123,10 @@ public:
     void SetHeaderChunksPrepared(bool prepared) { m_HeaderChunksPrepared = prepared; }
     // The load-parameter set the archive carries (a copy; null: none). A load takes a copy of the
     // current set (SystemLoadParams.h) when that has non-default items and the archive has none.
-    // With a set, references may be redirected by the pack manager, loaded objects register with
-    // it and every object read or written gets OnLoadParamsApplied.
+    // With a set, references may be redirected by the pack manager (the object being read waits
+    // for a pack that has not come), referenced objects register with it, every object of the
+    // body gets OnLoadParamsApplied(null, set) after its chunk loop, and the main object after
+    // the load OnLoadParamsApplied(the parameters of the fids its fid-only references met, set).
     void SetLoadParams(const CSystemLoadParams* set);
     const CSystemLoadParams* GetLoadParams() const { return m_LoadParams; }
     // For an image from a peer: reading refuses reference records and every class the filter

@@ -8,16 +8,6 @@
 namespace
 {
 
-// function fib(n) { if n < 2 { return n } return fib(n - 1) + fib(n - 2) }
-CMwCmdBlockFunction* Fib()
-{
-    CMwCmdBlockFunction* fib = Procedure<CMwCmdBlockFunction>({ParamOf("n")}, {}, {{"n", kMwVarInteger}});
-    fib->AddCmd(If(Cmp<CMwCmdExpInf>(NumIdent("n"), Num(2)), Block({Return(NumIdent("n"))})));
-    fib->AddCmd(Return(Op2<CMwCmdExpAdd>(NumCall(fib, {Op2<CMwCmdExpSub>(NumIdent("n"), Num(1))}),
-                                         NumCall(fib, {Op2<CMwCmdExpSub>(NumIdent("n"), Num(2))}))));
-    return fib;
-}
-
 template <class T> T* FunctionCall(CMwCmdBlock* function, std::initializer_list<CMwCmdExp*> args)
 {
     T* exp = new T;

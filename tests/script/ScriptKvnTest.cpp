@@ -45,33 +45,17 @@ TScriptRef<CMwCmdBlockMain> ThroughKvnFile(CMwCmdBlockMain* main, u32 flags, std
     return back;
 }
 
-CMwCmdBlockFunction* Fib()
-{
-    CMwCmdBlockFunction* fib = Procedure<CMwCmdBlockFunction>({ParamOf("n")}, {}, {{"n", kMwVarInteger}});
-    fib->AddCmd(If(Cmp<CMwCmdExpInf>(NumIdent("n"), Num(2)), Block({Return(NumIdent("n"))})));
-    fib->AddCmd(Return(Op2<CMwCmdExpAdd>(NumCall(fib, {Op2<CMwCmdExpSub>(NumIdent("n"), Num(1))}),
-                                         NumCall(fib, {Op2<CMwCmdExpSub>(NumIdent("n"), Num(2))}))));
-    return fib;
-}
-
 } // namespace
 
 TEST(ScriptKvn, a_saved_script_file_holds_the_release_form_byte_for_byte)
 {
-    // x := 2 + 3, x a declared Integer, for any node.
-    TScriptRef<CMwCmdBlockMain> main(Main({SetNum("x", Op2<CMwCmdExpAdd>(Num(2), Num(3)))}, {{"x", kMwVarInteger}}));
-    main->SetThisClassId(kMwClassId_CMwNod);
+    TScriptRef<CMwCmdBlockMain> main(SumScript());
     BindRoot(main.Get());
     std::string image;
     TScriptRef<CMwCmdBlockMain> back = ThroughKvnFile(main.Get(), 0, &image);
     const std::string header = std::string("KVN") + W({6}).substr(0, 2) + "BUUR" +
                                W({kMwClassId_CMwCmdBlockMain, 0, 5, 0});
-    const std::string body =
-        W({kMwChunkId_CMwCmdBlock, 1, 1, kMwClassId_CMwCmdAffectIdentNum, kMwChunkId_CMwCmdAffectIdent}) + S("x") +
-        W({2, kMwClassId_CMwCmdExpAdd, kMwChunkId_CMwCmdExpNum, 0, kMwChunkId_CMwCmdExpNumBin}) + NumRef(3, 2) +
-        NumRef(4, 3) + W({kEnd, 0, kMwChunkId_CMwCmdAffectIdentNum, 0xFFFFFFFF, kEnd}) + W({1}) + S("x") +
-        W({0, kMwVarInteger, 0}) + W({kMwChunkId_CMwCmdBlockMain, 3, 0x40000000}) + S("Main") +
-        W({kMwClassId_CMwNod, 0, 0, 0, kEnd});
+    const std::string body = SumScriptBody();
     EXPECT_EQ(image, header + body);
     ASSERT_NE(back.Get(), nullptr);
     TScriptRef<CTestScriptTarget> target(new CTestScriptTarget);
