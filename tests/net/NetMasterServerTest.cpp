@@ -146,6 +146,7 @@ public:
     void OnConnectDone(const CClassicString&) override { m_ConnectDone.push_back(m_ReturnedError); }
     void OnRefreshDone() override { ++m_RefreshDone; }
     void OnSubscribeDone() override { ++m_SubscribeDone; }
+    void Beat() { SendAliveNow(); }
 
     void Drain()
     {
@@ -449,6 +450,16 @@ TEST_F(NetMasterServer, Heartbeat)
     m_Master.m_OwnHost = &m_Own;
     Login("0;60;x;ip");
     EXPECT_EQ(m_Master.m_NextAliveTime, 0u);
+    CMwCmdFastCall* beat = MwNewFastCall<&CTestMaster::Beat>(&m_Master);
+    beat->AddRef();
+    beat->SelectBuffer(kMwCmdBufferSystemFrame);
+    m_Master.m_AliveCmd = beat;
+    m_Fake.ClearAnswers();
+    Login("0;60;x;ip");
+    EXPECT_TRUE(beat->IsInstalled());
+    beat->Uninstall();
+    beat->Release();
+    m_Master.m_AliveCmd = nullptr;
 }
 
 // Base-63 text of a description: the u32, then the name.
