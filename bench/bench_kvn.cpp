@@ -3,9 +3,11 @@
 // saved (built in memory, written and flushed through a temporary file) against one write() and
 // fsync() of as many bytes.
 #include "bench/BenchMain.h"
+#include "bench/BenchFiles.h"
 
 #include "objectmodel/MwNod.h"
 #include "objectmodel/MwNodId.h"
+#include "script/MwScriptClasses.h"
 #include "system/SystemClassIds.h"
 #include "platform/fs/Path.h"
 #include "system/SystemArchiveKvn.h"
@@ -81,30 +83,20 @@ MW_DEFINE_CLASS(CBenchKvnList, kMwFactory, nullptr);
 namespace
 {
 
-CClassicStringInt EnginePath(const std::string& native)
-{
-    const std::u16string units = platform::ToEngineForm(native);
-    return CClassicStringInt(CClassicStringIntView(units.data(), u32(units.size())));
-}
-
 // The registry, the list and its file, made once; the folder is removed at exit.
-class CBenchKvn
+class CBenchKvn : public CBenchKvnFile
 {
 public:
-    CBenchKvn()
+    CBenchKvn() : CBenchKvnFile("brask_bench_kvn", "List.Bench.Kvn")
     {
         static CMwClassInfo* const s_Records[] = {&CBenchKvnLeaf::s_ClassInfo, &CBenchKvnList::s_ClassInfo};
         CreateNodIdTable();
         RegisterFoundationClasses();
+        RegisterScriptClasses();
         RegisterSystemClasses();
         MwRegisterClasses(s_Records);
         LinkClassRegistry();
-        m_Folder = (std::filesystem::temp_directory_path() / ("brask_bench_kvn." + std::to_string(getpid()))).string();
-        std::filesystem::create_directories(m_Folder);
-        m_Native = m_Folder + "/List.Bench.Kvn";
-        m_Path = EnginePath(m_Native);
         m_List = new CBenchKvnList;
-        m_List->AddRef();
         for (u32 i = 0; i < kLeafCount; ++i)
         {
             CBenchKvnLeaf* leaf = new CBenchKvnLeaf;
@@ -113,21 +105,11 @@ public:
             leaf->AddRef();
             m_List->m_Items.push_back(leaf);
         }
-        CSystemArchiveKvn archive;
-        archive.SaveNodToFile(m_Path, m_List, nullptr, 0, kKvnLoadFull, false, false);
-        m_Size = size_t(std::filesystem::file_size(m_Native));
+        Save(m_List);
         std::printf("Kvn file of %zu bytes, %u objects\n", m_Size, kLeafCount + 1);
     }
-    ~CBenchKvn()
-    {
-        m_List->Release();
-        std::filesystem::remove_all(m_Folder);
-    }
 
-    std::string m_Folder, m_Native;
-    CClassicStringInt m_Path;
     CBenchKvnList* m_List;
-    size_t m_Size = 0;
 };
 
 const CBenchKvn& Bench()
@@ -139,36 +121,14 @@ const CBenchKvn& Bench()
 void Kvn_Load(benchmark::State& state)
 {
     const CBenchKvn& bench = Bench();
-    for (auto _ : state)
-    {
-        CSystemArchiveKvn archive;
-        CMwNod* read = nullptr;
-        if (!archive.LoadNodFromFile(bench.m_Path, &read, nullptr, kKvnLoadFull, false))
-            state.SkipWithError("load failed");
-        else
-            read->Release();
-    }
+    bench.LoadLoop(state);
     state.SetBytesProcessed(s64(state.iterations()) * s64(bench.m_Size));
 }
 
 void Posix_Read(benchmark::State& state)
 {
     const CBenchKvn& bench = Bench();
-    std::vector<char> buffer(bench.m_Size);
-    for (auto _ : state)
-    {
-        const int fd = open(bench.m_Native.c_str(), O_RDONLY | O_CLOEXEC);
-        size_t done = 0;
-        while (done < buffer.size())
-        {
-            const ssize_t got = read(fd, buffer.data() + done, buffer.size() - done);
-            if (got <= 0)
-                break;
-            done += size_t(got);
-        }
-        close(fd);
-        benchmark::DoNotOptimize(buffer.data());
-    }
+    BenchPosixReadLoop(state, bench.m_Native, bench.m_Size);
     state.SetBytesProcessed(s64(state.iterations()) * s64(bench.m_Size));
 }
 
@@ -187,15 +147,7 @@ void Kvn_Save(benchmark::State& state)
 void Posix_Write(benchmark::State& state)
 {
     const CBenchKvn& bench = Bench();
-    const std::vector<char> bytes(bench.m_Size, 'k');
-    const std::string path = bench.m_Folder + "/raw.bin";
-    for (auto _ : state)
-    {
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        benchmark::DoNotOptimize(write(fd, bytes.data(), bytes.size()));
-        fsync(fd);
-        close(fd);
-    }
+    BenchPosixWriteLoop(state, bench.m_Folder, bench.m_Size);
     state.SetBytesProcessed(s64(state.iterations()) * s64(bench.m_Size));
 }
 

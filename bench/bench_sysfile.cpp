@@ -3,6 +3,7 @@
 // ready for it; and the 4-byte pieces against the same pieces read one system call each, as the
 // stream would without its read-ahead block.
 #include "bench/BenchMain.h"
+#include "bench/BenchFiles.h"
 #include "platform/fs/File.h"
 #include "platform/fs/Path.h"
 #include "system/SystemFile.h"
@@ -105,21 +106,7 @@ void Ours_Whole(benchmark::State& state, Size size)
 void Posix_ReadWhole(benchmark::State& state, Size size)
 {
     const std::string& path = Files().Native(size);
-    std::vector<char> buffer(Files().Bytes(size));
-    for (auto _ : state)
-    {
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        size_t done = 0;
-        while (done < buffer.size())
-        {
-            const ssize_t got = read(fd, buffer.data() + done, buffer.size() - done);
-            if (got <= 0)
-                break;
-            done += size_t(got);
-        }
-        close(fd);
-        benchmark::DoNotOptimize(buffer.data());
-    }
+    BenchPosixReadLoop(state, path, Files().Bytes(size));
     state.SetBytesProcessed(s64(state.iterations()) * s64(Files().Bytes(size)));
 }
 

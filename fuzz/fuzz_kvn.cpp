@@ -7,6 +7,7 @@
 
 #include "objectmodel/MwChunk.h"
 #include "objectmodel/MwNodId.h"
+#include "script/MwScriptClasses.h"
 #include "system/SystemClassIds.h"
 #include "system/SystemFidFactory.h"
 #include "system/SystemKvnServices.h"
@@ -68,6 +69,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static CMwClassInfo* const s_Records[] = {&CFuzzKvnNod::s_ClassInfo};
     CreateNodIdTable();
     RegisterFoundationClasses();
+    RegisterScriptClasses();
     RegisterSystemClasses();
     MwRegisterClasses(s_Records);
     LinkClassRegistry();

@@ -2,6 +2,7 @@
 // is then described, resolved and read from a small tree of nodes, or a text path and a value
 // text handed to SetParamFromString. Anything may be refused; nothing may crash, hang or leak.
 #include "objectmodel/MwChunk.h"
+#include "objectmodel/MwCmdBuffer.h"
 #include "objectmodel/MwMemberPath.h"
 #include "objectmodel/MwNodId.h"
 #include "objectmodel/MwParam.h"
@@ -24,6 +25,7 @@ class CFuzzReflect : public CMwNod
     CClassicString m_Text;
     CClassicStringInt m_Wide;
     CFuzzReflect* m_Next = nullptr;
+    CMwCmdBuffer* m_Buffer = nullptr;     // a list of counted nodes: its elements stay its own
     float m_Locked = 0.0f;
     u32 m_Pings = 0;
 };
@@ -38,7 +40,9 @@ CMwMemberInfo s_Wide = MwStringInt(MW_FIELD(CFuzzReflect, m_Wide), 0x2E001005, "
 CMwMemberInfo s_Next = MwClass(MW_FIELD(CFuzzReflect, m_Next), 0x2E001006, "Next", "Next", kRW);
 CMwMemberInfo s_Locked = MwReal(MW_FIELD(CFuzzReflect, m_Locked), 0x2E001007, "Locked", "Locked", kMwAccessRead);
 CMwMemberInfo s_Ping = MwAction<&CFuzzReflect::Ping>(0x2E001008, "Ping", "Ping", kRW);
-CMwMemberInfo* const s_Members[] = {&s_Real, &s_Natural, &s_Pos, &s_Frame, &s_Text, &s_Wide, &s_Next, &s_Locked, &s_Ping};
+CMwMemberInfo s_Buffer = MwClass(MW_FIELD(CFuzzReflect, m_Buffer), 0x2E001009, "Buffer", "Buffer", kMwAccessRead);
+CMwMemberInfo* const s_Members[] = {&s_Real,   &s_Natural, &s_Pos,  &s_Frame,  &s_Text,
+                                    &s_Wide,   &s_Next,    &s_Locked, &s_Ping, &s_Buffer};
 
 // Another class, whose member must never reach a CFuzzReflect.
 class CFuzzOther : public CMwNod
@@ -74,6 +78,20 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
     CFuzzReflect root, next;
     root.m_Next = &next;
     next.m_Next = &root; // a cycle: walks must still end
+    CMwCmdBuffer* buffer = new CMwCmdBuffer;
+    buffer->AddRef();
+    for (int i = 0; i < 2; ++i)
+    {
+        CMwCmd* cmd = new CMwCmd;
+        cmd->SetBuffer(buffer);
+        cmd->Install();
+    }
+    root.m_Buffer = buffer;
+    struct CBufferRelease
+    {
+        CMwCmdBuffer* m_Buffer;
+        ~CBufferRelease() { m_Buffer->Release(); }
+    } const release{buffer};
     CMwMemberPath path;
 
     if (data[0] < 0x80)

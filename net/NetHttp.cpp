@@ -50,13 +50,6 @@ u64 ElapsedMs()
     return PerfTicksToMs(ticks);
 }
 
-// The core timer's stored time stamps the rate meter's samples (0 for the whole run here).
-u32 StoredTimeMs()
-{
-    CMwCmdBufferCore* core = CMwCmdBufferCore::Get();
-    return core ? *core->GetTimer().GetTimePtr() : 0;
-}
-
 std::string ToStd(const CClassicStringView& view)
 {
     return std::string(view.m_Text, view.m_Length);
@@ -476,7 +469,7 @@ CNetHttpClient::EStep CNetHttpClient::StepDownloading(CNetHttpResult& request)
         const u32 read = request.m_Request.Read(room, kReadSize, &request.m_LastRead);
         if (read == platform::HttpOk)
         {
-            m_RateMeter->Add(u32(request.m_LastRead), StoredTimeMs());
+            m_RateMeter->Add(u32(request.m_LastRead), NetStoredTimeMs());
             continue;
         }
         if (read == platform::HttpErrorIoPending)
@@ -515,6 +508,8 @@ void CNetHttpClient::CloseRequest(CNetHttpResult* request)
         return;
     request->m_Request.Close();
     request->m_Client = nullptr;
+    if (request->m_Status != kNetHttpDone && request->m_Status != kNetHttpError)
+        request->m_HttpError = kNetHttpCancelled; // closed before it finished: never a success
     CNetHttpResult** items = m_Requests.m_Items;
     CNetHttpResult** end = items + m_Requests.m_Count;
     CNetHttpResult** at = std::find(items, end, request);
@@ -534,6 +529,6 @@ void CNetHttpClient::Disconnect()
 
 void CNetHttpClient::PurgeRateMeter()
 {
-    const u32 now = StoredTimeMs();
+    const u32 now = NetStoredTimeMs();
     m_RateMeter->Purge(now > kRateMeterWindowMs ? now - kRateMeterWindowMs : 0);
 }

@@ -1,5 +1,7 @@
 #include "net/NetHttpRateMeter.h"
 
+#include "objectmodel/MwCmdBuffer.h"
+
 #include <cassert>
 
 CNetRateMeter::CNetRateMeter(u32 capacity)
@@ -50,4 +52,10 @@ const CNetRateMeter::CSample& CNetRateMeter::GetSample(u32 i) const
 {
     assert(i < m_Count);
     return m_Items[(m_Head + i) % m_Capacity];
+}
+
+u32 NetStoredTimeMs()
+{
+    CMwCmdBufferCore* core = CMwCmdBufferCore::Get();
+    return core ? *core->GetTimer().GetTimePtr() : 0;
 }

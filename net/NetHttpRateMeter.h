@@ -38,3 +38,7 @@ private:
     u32 m_Count = 0;
     u32 m_Total = 0;
 };
+
+// The scheduler core's stored time, which stamps the samples and the transfers' deadlines (0
+// without a core).
+u32 NetStoredTimeMs();

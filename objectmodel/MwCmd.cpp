@@ -73,3 +73,47 @@ void CMwCmd::OnNodReleased(CMwNod* nod)
     ForgetBuffer(nod);
     CMwNod::OnNodReleased(nod); // detaches, which may let the buffer die
 }
+
+/*
+================
+CMwCmdFastCall
+================
+*/
+
+CMwCmdFastCall::CMwCmdFastCall(CMwNod* owner, MwFastCallMethod method) : m_Owner(owner), m_Method(method)
+{
+    if (m_Owner)
+        m_Owner->AddDependant(this);
+}
+
+CMwCmdFastCall::~CMwCmdFastCall()
+{
+    if (m_Owner)
+        m_Owner->TryRemoveDependant(this);
+}
+
+void CMwCmdFastCall::Install()
+{
+    if (m_Owner)
+        CMwCmd::Install();
+}
+
+void CMwCmdFastCall::ForgetOwner(CMwNod* owner)
+{
+    if (owner != m_Owner)
+        return;
+    m_Owner = nullptr;
+    Uninstall(); // a pass under way blanks it, the next one drops it
+}
+
+void CMwCmdFastCall::OnNodDestroyed(CMwNod* nod)
+{
+    ForgetOwner(nod);
+    CMwCmd::OnNodDestroyed(nod);
+}
+
+void CMwCmdFastCall::OnNodReleased(CMwNod* nod)
+{
+    ForgetOwner(nod);
+    CMwCmd::OnNodReleased(nod); // detaches, which lets the owner die
+}

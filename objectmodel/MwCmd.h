@@ -6,7 +6,7 @@
 //     m_UpdateCmd->SelectBuffer(kMwCmdBufferSystemFrame);
 //     m_UpdateCmd->Install();
 //     ...
-//     m_UpdateCmd->Uninstall();          // before the owner dies: a fast call holds no reference on it
+//     m_UpdateCmd->Uninstall();          // a call whose owner dies first uninstalls itself
 //     m_UpdateCmd->Release();
 #pragma once
 
@@ -70,19 +70,27 @@ private:
 
 typedef void (*MwFastCallMethod)(CMwNod* owner);
 
-// Calls owner->method() when run. The owner is not referenced: it uninstalls and releases its
-// fast calls before it dies.
+// Calls owner->method() when run. The owner is not referenced: the call is its dependant, so
+// when the owner dies (or is released to 0) first, the call forgets it and uninstalls itself,
+// and does not install again.
 class CMwCmdFastCall : public CMwCmd
 {
     MW_DECLARE_CLASS(CMwCmdFastCall, CMwCmd, kMwClassId_CMwCmdFastCall)
 
-    CMwCmdFastCall(CMwNod* owner, MwFastCallMethod method) : m_Owner(owner), m_Method(method) {}
+    CMwCmdFastCall(CMwNod* owner, MwFastCallMethod method);
+    ~CMwCmdFastCall() override;
 
     void Run() override { m_Method(m_Owner); }
+    void Install() override;              // nothing once the owner is gone
     CMwNod* GetOwner() const { return m_Owner; }
 
+    void OnNodDestroyed(CMwNod* nod) override;
+    void OnNodReleased(CMwNod* nod) override;
+
 private:
-    CMwNod* m_Owner;
+    void ForgetOwner(CMwNod* owner);
+
+    CMwNod* m_Owner;                      // not referenced: this call is its dependant
     MwFastCallMethod m_Method;
 };
 

@@ -28,7 +28,8 @@ struct CMwCmdBufferMembers
 };
 
 CMwMemberInfo CMwCmdBufferMembers::s_Cmds = MwArray<kMwTypeClass>(MW_FIELD(CMwCmdBuffer, m_Cmds), 0x0101C000, "Cmds",
-                                                                  "Cmds", kMwAccessRead, "Cmd", 0xF);
+                                                                  "Cmds", kMwAccessRead, "Cmd",
+                                                                  0xF & ~kMwAccessWrite);
 CMwMemberInfo CMwCmdBufferMembers::s_CmdCount =
     MwNatural(MwComputed(), 0x0101C001, "CmdCount", "CmdCount", kMwAccessComputed);
 CMwMemberInfo* const CMwCmdBufferMembers::s_Table[2] = {&s_Cmds, &s_CmdCount};

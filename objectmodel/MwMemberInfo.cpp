@@ -27,5 +27,10 @@ const char* CMwMemberInfo::CheckFault(const CMwClassInfo& owner) const
         return "node reference without class";
     if (type.m_Kind != kMwKindNone && m_ElementType != type.m_ElementType)
         return "element type of another array code";
+    // A list element written through member access would hold a node nobody referenced, which
+    // the list's owner then releases: only the class's own access may store nodes into it.
+    if (type.m_Kind != kMwKindNone && type.m_ElementType == kMwTypeClass && (m_ElementAccess & kMwAccessWrite) &&
+        !(m_Access & kMwAccessVirtualSet))
+        return "node list with writable elements outside the class's own access";
     return nullptr;
 }

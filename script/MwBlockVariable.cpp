@@ -62,7 +62,10 @@ void CBlockVariable::Assign(const CBlockVariable& source)
 {
     if (&source == this)
         return;
-    m_Name = source.m_Name;
+    // Frames of a block hold the same names as its template: saving and loading them leaves the
+    // names as they are.
+    if (!HasName(source.m_Name))
+        m_Name = source.m_Name;
     m_Assigned = source.m_Assigned;
     m_Persistent = source.m_Persistent;
     m_Type = source.m_Type;

@@ -164,15 +164,26 @@ u32 CMwCmdBlock::GetThisClassId()
     return parent ? parent->GetThisClassId() : 0;
 }
 
+void CMwCmdBlock::NoteSuspension()
+{
+    // Blocks of the main body's path are entered afresh by the next invocation; a call suspended
+    // inside a procedure keeps its flags, since it continues when it is run again.
+    CMwCmdScript* node = this;
+    for (u32 steps = 0; node->GetParentScript() && steps < kMaxParentSteps; ++steps)
+    {
+        if (node->IsKindOf(kMwClassId_CMwCmdBlockProcedure))
+            return;
+        node = node->GetParentScript();
+    }
+    if (node != this && node->IsKindOf(kMwClassId_CMwCmdBlockMain))
+        static_cast<CMwCmdBlockMain*>(node)->NoteSuspended(this);
+}
+
 CMwCmdBlock* CMwCmdBlock::LeaveTurn(u32 flag)
 {
     m_BlockFlags |= flag;
     if (flag & kSuspended)
-    {
-        CMwCmdScript* root = GetRootScript();
-        if (root != this && root->IsKindOf(kMwClassId_CMwCmdBlockMain))
-            static_cast<CMwCmdBlockMain*>(root)->NoteSuspended(this);
-    }
+        NoteSuspension();
     if (CMwCmdInst* loop = m_OwningLoop.Get())
         loop->Break(nullptr);
     return GetParentBlock();

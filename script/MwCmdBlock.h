@@ -131,6 +131,7 @@ protected:
 
 private:
     CMwCmdBlockFrame& TopFrame() { return *m_Frames[m_FrameCount - 1]; }
+    void NoteSuspension();                // to the main block, for the next invocation
     void MoveFrameToTop(u32 n);           // later frames move down one place
 
     // Frames in use, then frames kept for the next pushes (their storage is reused).

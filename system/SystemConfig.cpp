@@ -559,12 +559,12 @@ void CSystemConfig::ArchiveChunk(CClassicArchive& archive, u32 chunkId)
     }
     case 0x0B005007:
     {
-        u8 stamp[8];                      // a packed date-time, dropped
+        CSystemDateTime stamp;            // dropped
         archive.ArchiveStrings(&m_MasterServerLogin);
         ArchivePassword(archive, m_MasterServerPassword, m_MasterServerPasswordSlot);
         SkipString(archive);
         archive.ArchiveBools(&m_MasterServerIsRegistred);
-        archive.ArchiveRaw(stamp, sizeof stamp);
+        stamp.Archive(archive);
         break;
     }
     case 0x0B00500A:

@@ -37,6 +37,52 @@ bool CheckHeader(const CClassicString& text, CClassicStringTokenizer& lines)
     return true;
 }
 
+
+// The next field as a hexadecimal id against the probed one: -1 below, 0 equal, 1 above or not a
+// number (both end the search).
+s32 CompareId(const CClassicString& line, CClassicStringTokenizer& fields, u32 probed)
+{
+    u32 id = 0;
+    if (!NextField(line, fields) || !fields.m_Token.ParseUInt(id, true))
+        return 1;
+    return id < probed ? -1 : id > probed ? 1 : 0;
+}
+
+// The rows after the header, for the probed card; the found flag cleared first.
+bool SearchRows(const CClassicString& text, CClassicStringTokenizer& lines, const CClassicString& source)
+{
+    CSystemGfxDeviceInfo& device = GetGfxDeviceInfo();
+    CSystemGpuPerf& perf = device.m_GpuPerf;
+    perf.m_Flags &= ~kGpuPerfClearedBits;
+
+    float* const figures[] = {&perf.m_Geom,   &perf.m_Aniso1,   &perf.m_Aniso2,  &perf.m_Aniso4,  &perf.m_Aniso8,
+                              &perf.m_Aniso16, &perf.m_PArith11, &perf.m_PTexD11, &perf.m_PArith20};
+    while (NextGpuPerfLine(text, lines))
+    {
+        const CClassicString& line = lines.m_Token;
+        CClassicStringTokenizer fields(" \t", true);
+        const s32 vendor = CompareId(line, fields, device.m_VendorId);
+        if (vendor < 0)
+            continue;
+        if (vendor > 0)
+            return false;
+        const s32 deviceOrder = CompareId(line, fields, device.m_DeviceId);
+        if (deviceOrder < 0)
+            continue;
+        if (deviceOrder > 0)
+            return false;
+        for (float* figure : figures)
+            if (!NextField(line, fields) || !fields.m_Token.ParseFloat(*figure))
+                return false;
+        perf.m_Flags |= kGpuPerfFound;
+        ClassicLogLine.Truncate(0);
+        ClassicLogLine << "[Sys] GpuPerf found in " << source << "\r\n";
+        CClassicLog::Get().FlushSecondary();
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool NextGpuPerfLine(const CClassicString& text, CClassicStringTokenizer& lines)
@@ -72,6 +118,14 @@ bool ReadGpuPerfTable(CClassicString& text, CClassicStringTokenizer& lines, CCla
     return CheckHeader(text, lines);
 }
 
+bool FindGpuPerfInText(const CClassicString& text, const CClassicStringView& source)
+{
+    CClassicStringTokenizer lines("\r\n", true);
+    if (!CheckHeader(text, lines))
+        return false;
+    return SearchRows(text, lines, CClassicString(source));
+}
+
 bool FindGpuPerf(const CClassicStringView& path)
 {
     CSystemGfxDeviceInfo& device = GetGfxDeviceInfo();
@@ -92,35 +146,5 @@ bool FindGpuPerf(const CClassicStringView& path)
     tablePath.AssignNarrow(path);
     if (!ReadGpuPerfTable(text, lines, tablePath))
         return false;
-    perf.m_Flags &= ~kGpuPerfClearedBits;
-
-    float* const figures[] = {&perf.m_Geom,   &perf.m_Aniso1,   &perf.m_Aniso2,  &perf.m_Aniso4,  &perf.m_Aniso8,
-                              &perf.m_Aniso16, &perf.m_PArith11, &perf.m_PTexD11, &perf.m_PArith20};
-    while (NextGpuPerfLine(text, lines))
-    {
-        const CClassicString& line = lines.m_Token;
-        CClassicStringTokenizer fields(" \t", true);
-        u32 vendor = 0, deviceId = 0;
-        if (!NextField(line, fields) || !fields.m_Token.ParseUInt(vendor, true))
-            return false;
-        if (vendor < device.m_VendorId)
-            continue;
-        if (vendor > device.m_VendorId)
-            return false;
-        if (!NextField(line, fields) || !fields.m_Token.ParseUInt(deviceId, true))
-            return false;
-        if (deviceId < device.m_DeviceId)
-            continue;
-        if (deviceId > device.m_DeviceId)
-            return false;
-        for (float* figure : figures)
-            if (!NextField(line, fields) || !fields.m_Token.ParseFloat(*figure))
-                return false;
-        perf.m_Flags |= kGpuPerfFound;
-        ClassicLogLine.Truncate(0);
-        ClassicLogLine << "[Sys] GpuPerf found in " << tablePath.GetNarrow() << "\r\n";
-        CClassicLog::Get().FlushSecondary();
-        return true;
-    }
-    return false;
+    return SearchRows(text, lines, tablePath.GetNarrow());
 }

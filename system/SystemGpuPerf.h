@@ -38,3 +38,6 @@ bool NextGpuPerfLine(const CClassicString& text, CClassicStringTokenizer& lines)
 // ends the search unfound (figures before it keep what they read). Found: "[Sys] GpuPerf found in
 // " + the path (secondary flush).
 bool FindGpuPerf(const CClassicStringView& path);
+// The same search over a table's text (header lines included) named source in the log line; for
+// a card whose ids and shader level the file is read for.
+bool FindGpuPerfInText(const CClassicString& text, const CClassicStringView& source);

@@ -456,11 +456,10 @@ TEST(MwParamArray, node_elements_are_replaced_in_place_and_walked_into)
     EXPECT_EQ(t.b.m_Value, 0.5f);
     EXPECT_EQ(t.nod.ParamAdd(CText("Items[1].Value"), &half), 0u);
     EXPECT_EQ(t.b.m_Value, 1.0f);
-    EXPECT_EQ(t.nod.ParamAdd(CText("Items[1]"), &t.a), 0u); // the element itself takes nothing
+    // A node element is the owner's to store: member access refuses to replace it.
+    EXPECT_EQ(t.nod.ParamAdd(CText("Items[1]"), &t.a), 2u);
+    EXPECT_EQ(t.nod.ParamSet(CText("Items[1]"), &t.a), 2u);
     EXPECT_EQ(t.nod.m_Items[1], &t.b);
-
-    EXPECT_EQ(t.nod.ParamSet(CText("Items[1]"), &t.a), 0u); // a plain pointer, no reference
-    EXPECT_EQ(t.nod.m_Items[1], &t.a);
     EXPECT_EQ(t.a.GetRefCount(), 0u);
     EXPECT_EQ(t.b.GetRefCount(), 0u);
 
@@ -569,8 +568,8 @@ TEST(MwParamArray, a_segmented_list_keeps_its_count_under_member_access)
     const u32 first = 0;
     EXPECT_EQ(nod.ParamSub(slots, &first), 0u);
     EXPECT_EQ(nod.m_Slots.GetCount(), 1u);
-    EXPECT_EQ(nod.ParamSet(CText("Slots[0]"), &b), 0u);
-    EXPECT_EQ(nod.m_Slots.m_Items[0], &b);
+    EXPECT_EQ(nod.ParamSet(CText("Slots[0]"), &b), 2u); // node elements are the owner's to store
+    EXPECT_EQ(nod.m_Slots.m_Items[0], &a);
     CMwCmdValueHolder held;
     ASSERT_EQ(nod.ParamGet(CText("Slots.count"), &held), 0u);
     EXPECT_EQ(ArraysMember(kArraysSlots)->m_Handler->GetElementCount(&held), 1u);

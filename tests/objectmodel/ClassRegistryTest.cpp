@@ -312,6 +312,14 @@ TEST(ClassRegistry, member_tables_are_checked_at_link)
     CMwMemberInfo twinId = {14, 0x30008000, nullptr, "Twin", "", "", 1, 0};
     CMwMemberInfo twinName = {14, 0x30008001, nullptr, "Good", "", "", 1, 0};
     CMwMemberInfo nameless = {14, 0x30008002, nullptr, "", "", "", 1, 0};
+    CMwMemberInfo nodes = {kMwTypeClass + kMwKindB, 0x30008003, nullptr, "Nodes", "", "", 1, 0};
+    nodes.m_ClassInfo = &CMwNod::s_ClassInfo;
+    nodes.m_ElementType = kMwTypeClass;
+    nodes.m_ElementAccess = kMwAccessReadWrite;
+    CMwMemberInfo ownNodes = nodes;
+    ownNodes.m_Access |= kMwAccessVirtualSet;
+    CMwMemberInfo readNodes = nodes;
+    readNodes.m_ElementAccess = kMwAccessRead;
     struct Case
     {
         CMwMemberInfo* second;
@@ -322,6 +330,9 @@ TEST(ClassRegistry, member_tables_are_checked_at_link)
         {&twinId, "member 1 (0x30008000, \"Twin\"): duplicate id"},
         {&twinName, "member 1 (0x30008001, \"Good\"): duplicate name"},
         {&nameless, "member 1 (0x30008002, \"\"): no name"},
+        {&nodes, "member 1 (0x30008003, \"Nodes\"): node list with writable elements outside the class's own access"},
+        {&ownNodes, nullptr},
+        {&readNodes, nullptr},
     };
     for (const Case& c : cases)
     {

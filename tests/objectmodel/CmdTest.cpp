@@ -284,6 +284,54 @@ TEST_F(CmdBuffer, a_fast_call_runs_its_owners_method_without_holding_the_owner)
     EXPECT_EQ(owner.m_Calls, 2u);
 }
 
+TEST_F(CmdBuffer, a_fast_call_whose_owner_dies_first_uninstalls_itself)
+{
+    // Released to 0 between passes, destroyed outright, and destroyed by the command before it
+    // in the same pass: the call never runs into the dead owner and stays out of the buffer.
+    for (int way = 0; way < 3; ++way)
+    {
+        CTestTicker* owner = new CTestTicker;
+        CMwCmdFastCall* call = MwNewFastCall<&CTestTicker::Tick>(owner);
+        call->AddRef();
+        call->SetBuffer(m_Buffer);
+        CTestCmd* killer = way == 2 ? Make('k') : nullptr;
+        if (killer)
+        {
+            killer->m_During = [&] { delete std::exchange(owner, nullptr); };
+            killer->Install();
+        }
+        call->Install();
+        if (way == 0)
+        {
+            owner->AddRef();
+            owner->Release();
+        }
+        else if (way == 1)
+            delete owner;
+        m_Buffer->RunSegment(0);
+        EXPECT_FALSE(call->IsInstalled()) << way;
+        EXPECT_EQ(call->GetOwner(), nullptr) << way;
+        call->Install();
+        m_Buffer->RunSegment(0);
+        EXPECT_EQ(m_Buffer->GetCmdCount(), killer ? 1u : 0u) << way;
+        if (killer)
+            killer->Uninstall();
+        call->Release();
+    }
+}
+
+TEST_F(CmdBuffer, a_command_list_element_is_not_written_through_member_access)
+{
+    Installed('a');
+    Installed('b');
+    EXPECT_EQ(m_Buffer->SetParamFromString(CClassicString("Cmds[0]"), CClassicStringInt(u"Cmds[1]")), 2u);
+    EXPECT_NE(m_Buffer->GetCmd(0), m_Buffer->GetCmd(1));
+    CMwMemberPath path;
+    ASSERT_EQ(path.ParsePathText(0xFFFFFFFF, m_Buffer, CClassicString("Cmds[0]")), 0u);
+    EXPECT_EQ(m_Buffer->ParamSet(&path, m_Buffer->GetCmd(1)), 2u);
+    EXPECT_NE(m_Buffer->GetCmd(0), m_Buffer->GetCmd(1));
+}
+
 TEST_F(CmdBuffer, Cmds_and_CmdCount_show_the_listed_commands_to_member_access_read_only)
 {
     Installed('a');

@@ -279,7 +279,7 @@ TEST(MwMemberPath, a_path_end_is_described_also_below_its_last_member)
         {"Speed", kMwTypeReal, "Speed", "Speed", 3, 0x380},
         {"Pos.y", kMwTypeReal, "Pos", "y", 3, 0},
         {"Pos.length", kMwTypeReal, "Pos", "length", 3, 0},
-        {"Items[2]", kMwTypeClass, "Items", "Item", 0xF, 0x3F80}, // the element, without flag 0x04
+        {"Items[2]", kMwTypeClass, "Items", "Item", 0xD, 0x3F80}, // the element, without flag 0x04
         {"Items[2].Pos", kMwTypeVec3, "Pos", "Pos", 3, 0},
         {"Child.Weight", kMwTypeReal, "Weight", "Weight", 1, 0},
     };

@@ -242,7 +242,7 @@ TEST(MwParam, builders_fill_the_extension_of_their_code_from_the_field)
     EXPECT_EQ(items->m_ElementType, kMwTypeClass);
     EXPECT_EQ(items->m_ClassInfo, &CTestReflectChild::s_ClassInfo);
     EXPECT_STREQ(items->m_ElementName, "Item");
-    EXPECT_EQ(items->m_ElementAccess, 0xFu);
+    EXPECT_EQ(items->m_ElementAccess, 0xDu);
 
     EXPECT_EQ(ReflectMember(kReflectComputed)->m_Field, nullptr);
     EXPECT_EQ(ReflectMember(kReflectHeld)->m_Counted, 1u);

@@ -36,7 +36,7 @@ CMwMemberInfo s_Call = MwProc<&CTestReflect::Call>(REFLECT_ID(Call), "Call", "Ca
 CMwMemberInfo s_Locked = MwReal(MW_FIELD(CTestReflect, m_Locked), REFLECT_ID(Locked), "Locked", "Locked", kMwAccessRead);
 CMwMemberInfo s_Computed = MwReal(MwComputed(), REFLECT_ID(Computed), "Computed", "Computed", kMwAccessComputed);
 CMwMemberInfo s_Items = MwArray<kMwTypeClass>(MW_FIELD(CTestReflect, m_Items), REFLECT_ID(Items), "Items", "Items",
-                                              kRW, "Item", 0xF, 0x3F84);
+                                              kRW, "Item", 0xF & ~kMwAccessWrite, 0x3F84);
 CMwMemberInfo s_Owned = MwClass(MW_FIELD(CTestReflect, m_Owned), REFLECT_ID(Owned), "Owned", "Owned", kMwAccessRead);
 CMwMemberInfo s_Held = MwClassCounted(MW_FIELD(CTestReflect, m_Held), REFLECT_ID(Held), "Held", "Held", kRW);
 #undef REFLECT_ID
@@ -60,9 +60,10 @@ CMwMemberInfo* const s_ChildMembers[] = {&s_ChildValue, &s_ChildPos, &s_ChildNex
 CMwMemberInfo s_DerivedExtra = MwInteger(MW_FIELD(CTestReflectDerived, m_Extra), kReflectClassId_Derived, "Extra", "Extra", kRW);
 CMwMemberInfo* const s_DerivedMembers[] = {&s_DerivedExtra};
 
+// Node elements are read-only to member access: only the owner's code stores a node into its list.
 #define ARRAYS_LIST(m_element, m_field, m_index, m_name, m_elementName)                                            \
     MwArray<m_element>(MW_FIELD(CTestArrays, m_field), kReflectClassId_Arrays | m_index, m_name, m_name, kRW,          \
-                       m_elementName, 0xF, 0x3F84)
+                       m_elementName, m_element == kMwTypeClass ? 0xF & ~kMwAccessWrite : 0xF, 0x3F84)
 CMwMemberInfo s_ArraysMembers[] = {
     ARRAYS_LIST(kMwTypeBool, m_Bools, kArraysBools, "Bools", "Bool"),
     ARRAYS_LIST(kMwTypeClass, m_Items, kArraysItems, "Items", "Item"),

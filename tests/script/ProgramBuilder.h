@@ -207,3 +207,32 @@ inline CMwCmdAffectIdentNum* Record(CMwCmdExpNum* value)
 {
     return SetNum("s", Op2<CMwCmdExpAdd>(Op2<CMwCmdExpMult>(NumIdent("s"), Num(10)), value));
 }
+
+// function fib(n) { if n < 2 { return n } return fib(n - 1) + fib(n - 2) }
+inline CMwCmdBlockFunction* Fib()
+{
+    CMwCmdBlockFunction* fib = Procedure<CMwCmdBlockFunction>({ParamOf("n")}, {}, {{"n", kMwVarInteger}});
+    fib->AddCmd(If(Cmp<CMwCmdExpInf>(NumIdent("n"), Num(2)), Block({Return(NumIdent("n"))})));
+    fib->AddCmd(Return(Op2<CMwCmdExpAdd>(NumCall(fib, {Op2<CMwCmdExpSub>(NumIdent("n"), Num(1))}),
+                                         NumCall(fib, {Op2<CMwCmdExpSub>(NumIdent("n"), Num(2))}))));
+    return fib;
+}
+
+// x := 2 + 3, x a declared Integer, for any node.
+inline CMwCmdBlockMain* SumScript()
+{
+    CMwCmdBlockMain* main = Main({SetNum("x", Op2<CMwCmdExpAdd>(Num(2), Num(3)))}, {{"x", kMwVarInteger}});
+    main->SetThisClassId(kMwClassId_CMwNod);
+    return main;
+}
+
+// The body SumScript writes in the release form (the chunk loop of the main block).
+inline std::string SumScriptBody()
+{
+    return
+        W({kMwChunkId_CMwCmdBlock, 1, 1, kMwClassId_CMwCmdAffectIdentNum, kMwChunkId_CMwCmdAffectIdent}) + S("x") +
+        W({2, kMwClassId_CMwCmdExpAdd, kMwChunkId_CMwCmdExpNum, 0, kMwChunkId_CMwCmdExpNumBin}) + NumRef(3, 2) +
+        NumRef(4, 3) + W({kEnd, 0, kMwChunkId_CMwCmdAffectIdentNum, 0xFFFFFFFF, kEnd}) + W({1}) + S("x") +
+        W({0, kMwVarInteger, 0}) + W({kMwChunkId_CMwCmdBlockMain, 3, 0x40000000}) + S("Main") +
+        W({kMwClassId_CMwNod, 0, 0, 0, kEnd});
+}

@@ -35,26 +35,13 @@ void RunScriptBuffer()
     buffer->RunSegment(0);
 }
 
-// x := 2 + 3, x a declared Integer.
-CMwCmdBlockMain* SumScript()
-{
-    CMwCmdBlockMain* main = Main({SetNum("x", Op2<CMwCmdExpAdd>(Num(2), Num(3)))}, {{"x", kMwVarInteger}});
-    main->SetThisClassId(kMwClassId_CMwNod);
-    return main;
-}
-
 } // namespace
 
 TEST(ScriptMain, a_script_archives_in_the_release_form_byte_for_byte_and_runs_after_reading)
 {
     TScriptRef<CMwCmdBlockMain> main(SumScript());
     BindRoot(main.Get());
-    const std::string expected =
-        W({kMwChunkId_CMwCmdBlock, 1, 1, kMwClassId_CMwCmdAffectIdentNum, kMwChunkId_CMwCmdAffectIdent}) + S("x") +
-        W({2, kMwClassId_CMwCmdExpAdd, kMwChunkId_CMwCmdExpNum, 0, kMwChunkId_CMwCmdExpNumBin}) + NumRef(3, 2) +
-        NumRef(4, 3) + W({kEnd, 0, kMwChunkId_CMwCmdAffectIdentNum, 0xFFFFFFFF, kEnd}) + W({1}) + S("x") +
-        W({0, kMwVarInteger, 0}) + W({kMwChunkId_CMwCmdBlockMain, 3, 0x40000000}) + S("Main") +
-        W({kMwClassId_CMwNod, 0, 0, 0, kEnd});
+    const std::string expected = SumScriptBody();
     std::string written;
     TScriptRef<CMwCmdBlockMain> back = RoundTrip<CMwCmdBlockMain>(main.Get(), &written);
     EXPECT_EQ(written, expected);
@@ -201,4 +188,22 @@ TEST(ScriptMain, nodes_held_for_an_invocation_live_until_it_ends)
     s_Now += 10;
     RunScriptBuffer();
     EXPECT_EQ(held->GetRefCount(), 1u);
+}
+
+TEST(ScriptMain, destroying_a_script_with_waiting_invocations_lets_go_of_everything)
+{
+    CFakeClock clock;
+    TScriptRef<CTestScriptTarget> target(new CTestScriptTarget), held(new CTestScriptTarget);
+    {
+        TScriptRef<CMwCmdBlockMain> main(Main({Wait(Bool(0))}));
+        BindRoot(main.Get());
+        main->RunWithNod(target.Get());
+        main->HoldNodInFrame(held.Get());
+        main->RunWithNod(target.Get());
+        EXPECT_EQ(main->GetInvocationCount(), 2u);
+        EXPECT_EQ(held->GetRefCount(), 2u);
+    }
+    EXPECT_EQ(held->GetRefCount(), 1u);
+    EXPECT_EQ(target->GetDependantCount(), 0u);
+    RunScriptBuffer();                    // the timer went with the script
 }

@@ -1,6 +1,7 @@
 #include "ScriptTestClasses.h"
 
 #include "objectmodel/MwClassInfo.h"
+#include "objectmodel/MwMemberPath.h"
 
 namespace
 {
@@ -21,7 +22,12 @@ CMwMemberInfo s_Speed = MwReal(MW_FIELD(CTestScriptTarget, m_Speed), kTestClassI
                                kMwAccessReadWrite);
 CMwMemberInfo s_Mode = MwEnum(MW_FIELD(CTestScriptTarget, m_Mode), kTestMemberId_Mode, "Mode", "Mode", kMwAccessReadWrite,
                               "Mode", s_ModeNames);
-CMwMemberInfo* const s_TargetMembers[] = {&s_Value, &s_Fixed, &s_Child, &s_Numbers, &s_Children, &s_Speed, &s_Mode};
+const CMwProcParam s_CombineParams[] = {{kMwTypeInteger, "In", 1}, {kMwTypeInteger, "InOut", 3}};
+CMwMemberInfo s_Combine = MwProc<&CTestScriptTarget::Combine>(kTestMemberId_Combine, "Combine", "Combine",
+                                                             kMwAccessReadWrite, s_CombineParams);
+CMwMemberInfo s_Bump = MwAction<&CTestScriptTarget::Bump>(kTestMemberId_Bump, "Bump", "Bump", kMwAccessReadWrite);
+CMwMemberInfo* const s_TargetMembers[] = {&s_Value, &s_Fixed, &s_Child, &s_Numbers, &s_Children, &s_Speed, &s_Mode,
+                                          &s_Combine, &s_Bump};
 
 } // namespace
 
@@ -34,6 +40,23 @@ MW_DEFINE_CLASS(CTestScriptSetter, kMwFactory, nullptr);
 MW_DEFINE_CHUNKS(CTestScriptProbe, {kTestClassId_ScriptProbe, kMwChunkReadWrite})
 MW_DEFINE_CHUNKS(CTestScriptSetter, {kTestClassId_ScriptSetter, kMwChunkReadOnly},
                  {kTestClassId_ScriptSetter | 1, kMwChunkReadWrite})
+
+void CTestScriptTarget::Combine(CMwMemberPath* path)
+{
+    s32 cache = -1;
+    s32* in = reinterpret_cast<s32*>(path->FindEntryOfKind(0, 0x10000007, &cache));
+    s32* inOut = reinterpret_cast<s32*>(path->FindEntryOfKind(1, 0x10000007, &cache));
+    if (!in || !inOut)
+        return;
+    m_Value = *in + *inOut;
+    *inOut = *in * 2;
+    *in = 99;                             // not written back: the argument is passed in only
+}
+
+void CTestScriptTarget::Bump()
+{
+    ++m_Value;
+}
 
 CTestScriptTarget::~CTestScriptTarget()
 {

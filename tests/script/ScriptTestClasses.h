@@ -37,8 +37,13 @@ class CTestScriptTarget : public CMwNod
     bool* m_Deleted = nullptr;            // set to true by the destructor
 
     CMwNodId* GetIdPtr() override { return &m_Id; }
+    // Proc Combine (In, InOut: integers): Value := In + InOut, InOut := 2 In. Action Bump: Value + 1.
+    void Combine(CMwMemberPath* path);
+    void Bump();
 };
 
+constexpr u32 kTestMemberId_Combine = kTestClassId_ScriptTarget | 7;
+constexpr u32 kTestMemberId_Bump = kTestClassId_ScriptTarget | 8;
 constexpr u32 kTestMemberId_Value = kTestClassId_ScriptTarget;
 constexpr u32 kTestMemberId_Mode = kTestClassId_ScriptTarget | 6;
 

@@ -410,7 +410,7 @@ TEST_F(ConfigFiles, every_written_chunk_carries_its_values_back_in_both_forms)
     CSystemConfig& original = *static_cast<CSystemConfig*>(config.m_Nod);
     SetNonDefaults(original);
     const std::string described = Describe(original);
-    for (const u32 flags : {0u, u32(kKvnSaveText)})
+    for (const u32 flags : {0u, u32(kKvnSaveText), u32(kKvnSaveCompressed), u32(kKvnSaveText | kKvnSaveCompressed)})
     {
         SCOPED_TRACE(flags);
         const std::string image = KvnWriteImage(config.m_Nod, flags);
@@ -483,6 +483,14 @@ TEST_F(ConfigFiles, a_plain_password_of_an_older_file_loads_and_is_protected_on_
     const std::string log = TakeKvnLog();
     EXPECT_NE(log.find("[Sys] WARNING : a stored password cannot be read"), std::string::npos);
     EXPECT_EQ(log.find("plain words"), std::string::npos);
+
+    // Without a key to be had, a password is never written in the clear: its slot stays empty.
+    sys_test::WriteText(m_Scratch.N("not-a-folder"), "x");
+    sys_test::ScopedEnv noKey("XDG_DATA_HOME", m_Scratch.N("not-a-folder"));
+    static_cast<CSystemConfig*>(again.m_Nod)->m_NetworkProxyPassword = "proxy words";
+    ASSERT_EQ(Save(u"Old.SystemConfig.Kvn", again.m_Nod), 1u);
+    EXPECT_EQ(Bytes("Old.SystemConfig.Kvn").find("proxy words"), std::string::npos);
+    EXPECT_NE(TakeKvnLog().find("[Sys] WARNING : a password could not be protected"), std::string::npos);
 }
 
 /*

@@ -12,7 +12,9 @@
 #include "system/SystemFids.h"
 #include "system/SystemFile.h"
 #include "system/SystemGpuPerf.h"
+#include "system/SystemInput.h"
 #include "system/SystemLanguage.h"
+#include "system/SystemPack.h"
 #include "utilities/ClassicI18n.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +97,10 @@ TEST_F(SystemEngineTest, starts_as_engine_11_and_logs_the_host)
     for (u32 id : {0x0B000000u, 0x01003000u, 0x01001000u})
         EXPECT_TRUE(m_Engine->IsKindOf(id)) << std::hex << id;
     EXPECT_EQ(m_Engine->m_BlockSize, 5u);
+    for (u32 id = 0x0B000000; id <= 0x0B000003; ++id)
+        ASSERT_NE(GetMemberInfoById(id), nullptr) << std::hex << id;
+    EXPECT_STREQ(GetMemberInfoById(0x0B000001)->m_Name, "m_BlockSize");
+    EXPECT_EQ(GetMemberInfoById(0x0B000000)->m_Access, u32(kMwAccessWrite)) << "the update is write only";
     EXPECT_TRUE(CSystemFids::IsSizeBookkeepingOn());
     ASSERT_NE(m_Engine->GetNodList(2), nullptr);
     const std::string log = Secondary();
@@ -111,8 +117,10 @@ TEST_F(SystemEngineTest, starts_as_engine_11_and_logs_the_host)
 
 TEST_F(SystemEngineTest, creates_its_classes_by_id_and_nothing_else)
 {
-    // What this build's class lists provide; every creatable id is one of the seventeen.
-    const u32 present[] = {0x0B005000, 0x0B008000, 0x0B009000, 0x0B00A000, 0x0B00B000, 0x0B00C000, 0x0B00E000, 0x0B013000, 0x0B016000};
+    // The seventeen classes the engine creates.
+    const u32 present[] = {0x0B001000, 0x0B002000, 0x0B003000, 0x0B005000, 0x0B007000, 0x0B008000,
+                           0x0B009000, 0x0B00A000, 0x0B00B000, 0x0B00C000, 0x0B00D000, 0x0B00E000,
+                           0x0B00F000, 0x0B010000, 0x0B011000, 0x0B013000, 0x0B016000};
     for (u32 id : present)
     {
         SCOPED_TRACE(std::to_string(id));
@@ -143,7 +151,9 @@ TEST_F(SystemEngineTest, the_frame_update_records_file_activity_of_the_frame_bef
 {
     CMwCmdBuffer* frame = CMwCmdBufferCore::Get()->GetBuffer(kMwCmdBufferSystemFrame);
     ASSERT_NE(frame, nullptr);
+    CSystemFileBuffer::ClearFrameFlags(); // what tests before this one did in the same process
     sys_test::WriteText(m_Scratch.N("GameData/a.txt"), "some bytes");
+    m_Engine->UpdateFrame(); // what earlier work of this process left
     CSystemFileBuffer file;
     ASSERT_TRUE(file.Open(m_Scratch.P(u"GameData\\a.txt"), false, false, false, false));
     char bytes[4];
@@ -158,16 +168,26 @@ TEST_F(SystemEngineTest, the_frame_update_records_file_activity_of_the_frame_bef
     EXPECT_EQ(m_Engine->SetParamFromString("SynchUpdate", CClassicStringInt()), 0u);
     EXPECT_EQ(m_Engine->m_AnalyzerHasReadDuringPreviousFrame, 0u);
 
-    // Nodes of the node lists are updated through the input nodes' hook.
-    static u32 s_Updated = 0;
-    s_Updated = 0;
-    SystemEngineHooks().m_UpdateNod = [](CMwNod*) { ++s_Updated; };
-    CMwNod* nod = new CSystemConfigDisplay;
-    nod->AddRef();
-    m_Engine->GetNodList(CSystemEngine::kNodListMice)->Add(nod);
+    // The input nodes of the node lists copy their raw records each frame.
+    CSystemRawWindow raw;
+    raw.m_SizeChanged = 1;
+    raw.m_SizeX = 640;
+    raw.m_SizeY = 480;
+    CSystemWindow* window = static_cast<CSystemWindow*>(m_Engine->CreateInstance(kSystemClassId_CSystemWindow, nullptr));
+    ASSERT_NE(window, nullptr);
+    window->SetRawRecord(&raw);
+    window->AddRef();
+    m_Engine->GetNodList(CSystemEngine::kNodListWindows)->Add(window);
     m_Engine->UpdateFrame();
-    SystemEngineHooks().m_UpdateNod = nullptr;
-    EXPECT_EQ(s_Updated, 1u);
+    EXPECT_EQ(window->m_SizeX, 640u);
+    EXPECT_EQ(raw.m_SizeChanged, 0u);
+}
+
+TEST_F(SystemEngineTest, the_pack_manager_lives_while_the_engine_is_registered)
+{
+    ASSERT_NE(GetSystemPackManager(), nullptr);
+    MwShutdownFramework();
+    EXPECT_EQ(GetSystemPackManager(), nullptr);
 }
 
 TEST_F(SystemEngineTest, a_second_drive_is_refused_with_both_names)
@@ -326,4 +346,29 @@ TEST_F(SystemEngineTest, the_default_card_table_lies_in_the_root_folder)
     ASSERT_TRUE(FindGpuPerf(""));
     EXPECT_EQ(GetGfxDeviceInfo().m_GpuPerf.m_PArith20, 8.0f);
     EXPECT_EQ(Secondary(), "[Sys] GpuPerf found in " + Narrow(m_Scratch.P(u"GameData\\GfxDevicePerfs.txt")) + "\r\n");
+}
+
+// The engine's registration publishes the pack manager, its frame update moves the input nodes
+// of its node lists, and its release lets the manager go.
+TEST_F(SystemEngineTest, the_engine_runs_the_pack_manager_and_the_input_nodes)
+{
+    CSystemPackManager* packs = GetSystemPackManager();
+    ASSERT_NE(packs, nullptr);
+    m_Engine->OnRegistered();
+    EXPECT_EQ(GetSystemPackManager(), packs) << "one manager";
+    CSystemKeyboard* keyboard = new CSystemKeyboard;
+    keyboard->AddRef();
+    CSystemRawKeyboard raw;
+    CSystemRawInput input;
+    input.m_Keyboard = &raw;
+    keyboard->SetRawRecord(&input);
+    m_Engine->GetNodList(CSystemEngine::kNodListKeyboards)->Add(keyboard);
+    raw.m_IsDown[kSystemKey_Space] = 1;
+    m_Engine->UpdateFrame();
+    EXPECT_EQ(keyboard->m_IsStroke[kSystemKey_Space], 1u);
+    PushLoadParams(CSystemLoadParams(), false);
+    m_Engine->ReleaseNods();
+    EXPECT_EQ(GetSystemPackManager(), nullptr);
+    MwShutdownFramework();
+    EXPECT_EQ(GetLoadParamsDepth(), 0u) << "the engine's destruction frees the stack";
 }

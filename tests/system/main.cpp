@@ -3,6 +3,7 @@
 #include "KvnTestSupport.h"
 #include "objectmodel/MwClassInfo.h"
 #include "objectmodel/MwNodId.h"
+#include "script/MwScriptClasses.h"
 #include "system/SystemClassIds.h"
 #include "utilities/ClassicLog.h"
 
@@ -10,13 +11,17 @@
 
 #include <cstdio>
 
+void RegisterSysCmdTestClasses(); // SysCmdTest.cpp
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     CreateNodIdTable();
     RegisterFoundationClasses();
+    RegisterScriptClasses();
     RegisterSystemClasses();
     RegisterKvnTestClasses();
+    RegisterSysCmdTestClasses();
     if (!LinkClassRegistry())
     {
         const CClassicString& log = CClassicLog::GetPrimaryText();
