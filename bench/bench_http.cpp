@@ -1,10 +1,12 @@
 // A 50 MB download from an HTTP server on 127.0.0.1 (a thread of this program sending one prepared
-// buffer) through the HTTP client, pumped as the update's waits pump it, and saved as the update
-// saves it (written under a temporary name, its SHA-256 checked, renamed); against the curl
-// program fetching the same URL into a file. Each run also reports the growth of the peak resident
-// memory during the download, next to the file's size.
+// buffer) through the HTTP client, on its own and as the download dialog runs it (started, then
+// pumped as each timer tick pumps, without the half-second pauses between the ticks) and saved as
+// the update saves it (written under a temporary name, its SHA-256 checked, renamed); against the
+// curl program fetching the same URL into a new file. Each run also reports the growth of the
+// peak resident memory during the download, next to the file's size.
 #include "bench/BenchMain.h"
 
+#include "frontend/DownloadDlg.h"
 #include "frontend/UpdateSave.h"
 #include "net/NetClasses.h"
 #include "net/NetHttp.h"
@@ -163,9 +165,40 @@ void ResetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// The download as the update runs it: connected, the GET pumped to its end; with save set, then
-// written, checked and renamed as the update saves it.
-void Download(benchmark::State& state, bool save)
+// One download: through the client alone, pumped by one-second waits until it ends; or through
+// the download dialog's path, then saved and checked as the update does.
+bool DownloadOnce(CBenchHttp& bench, bool asUpdate, const std::string& folder)
+{
+    if (!asUpdate)
+    {
+        CNetHttpClient client;
+        if (!client.ConnectToServer(CClassicStringView("127.0.0.1"), s32(bench.m_Server.Port())))
+            return false;
+        CNetHttpResult* request = client.Get(CClassicStringView("update/file.bin"), false);
+        request->AddRef();
+        while (request->GetClient())
+            client.WaitRequests(1000);
+        const bool done = request->m_Status == kNetHttpDone && request->m_Body.Length() == kFileSize;
+        request->Release();
+        return done;
+    }
+    // The dialog connects to port 80, which the transport takes to the server's port, as the
+    // update check routes the edition's download port.
+    platform::HttpSettings settings = platform::GetHttpSettings();
+    settings.connectTo = ":80::" + std::to_string(bench.m_Server.Port());
+    platform::SetHttpSettings(settings);
+    CDownloadDlg dialog(1);
+    if (!dialog.StartDownload(CClassicStringView("127.0.0.1"), CClassicStringView("update/file.bin")))
+        return false;
+    while (dialog.m_Result->GetClient())
+        dialog.m_DownloadClient.WaitRequests(100); // what each tick of the dialog's timer does
+    const CClassicString& body = dialog.m_Result->m_Body;
+    std::string path;
+    return dialog.m_Result->m_Status == kNetHttpDone && body.Length() == kFileSize &&
+           SaveVerifiedUpdate(folder, "file.bin", body.Text(), body.Length(), bench.m_Digest, path) == kUpdateSaved;
+}
+
+void Download(benchmark::State& state, bool asUpdate)
 {
     CBenchHttp& bench = Bench();
     const std::string folder = bench.m_Folder + "/Download";
@@ -177,25 +210,10 @@ void Download(benchmark::State& state, bool save)
         ResetPeak();
         const long before = ResidentKb("VmRSS:");
         state.ResumeTiming();
-        CNetHttpClient client;
-        if (!client.ConnectToServer(CClassicStringView("127.0.0.1"), s32(bench.m_Server.Port())))
-        {
-            state.SkipWithError("connect failed");
-            break;
-        }
-        CNetHttpResult* request = client.Get(CClassicStringView("update/file.bin"), false);
-        request->AddRef();
-        while (request->GetClient())
-            client.WaitRequests(1000);
-        bool done = request->m_Status == kNetHttpDone && request->m_Body.Length() == kFileSize;
-        std::string path;
-        if (done && save)
-            done = SaveVerifiedUpdate(folder, "file.bin", request->m_Body.Text(), request->m_Body.Length(),
-                                      bench.m_Digest, path) == kUpdateSaved;
+        const bool done = DownloadOnce(bench, asUpdate, folder);
         state.PauseTiming();
         peakGrowthKb = std::max(peakGrowthKb, ResidentKb("VmHWM:") - before);
         state.ResumeTiming();
-        request->Release();
         if (!done)
         {
             state.SkipWithError("download failed");

@@ -26,7 +26,7 @@ endfunction()
 
 # Links every library of the project that exists so far (benchmarks and fuzz targets).
 function(brask_link_all_libraries target)
-  foreach(lib frontend net system script objectmodel utilities platform)
+  foreach(lib net system script objectmodel utilities platform)
     if(TARGET ${lib})
       target_link_libraries(${target} PRIVATE ${lib})
     endif()

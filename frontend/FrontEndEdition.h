@@ -7,3 +7,9 @@
 extern const char* g_EditionId;
 extern const char* g_EditionRegistrySubKey;
 extern const char* g_EditionUpdateHost;
+// Where the update check goes: the update server's HTTPS port, the port of any download host, and
+// a file of certificates trusted besides the system's (empty: none). Tests point them at servers
+// of their own.
+extern unsigned g_EditionUpdatePort;
+extern unsigned g_EditionDownloadPort;
+extern const char* g_EditionCaFile;

@@ -1,7 +1,5 @@
-// What the main dialog's Configure and Update buttons open. Until the configuration dialog and
-// the update check are part of the program, the buttons open nothing.
+// What the main dialog's Configure button opens. Until the configuration dialog is part of the
+// program, the button opens nothing.
 #include "frontend/MainDlg.h"
 
 void CMainDlg::OnConfig() {}
-
-void CMainDlg::CheckForUpdate() {}

@@ -1,7 +1,11 @@
 // The Network engine's records, in registration order: one line per class.
 #include "net/NetClasses.h"
 
+#include "net/NetEngine.h"
+#include "net/NetFileTransfer.h"
+#include "net/NetForms.h"
 #include "net/NetHttp.h"
+#include "net/NetMasterServer.h"
 
 namespace
 {
@@ -9,6 +13,42 @@ namespace
 CMwClassInfo* const s_Records[] = {
     &CNetHttpClient::s_ClassInfo,
     &CNetHttpResult::s_ClassInfo,
+    &CNetNod::s_ClassInfo,
+    &CNetServerInfo::s_ClassInfo,
+    &CNetClientInfo::s_ClassInfo,
+    &CNetFormTimed::s_ClassInfo,
+    &CNetFormQuerrySessions::s_ClassInfo,
+    &CNetFormEnumSessions::s_ClassInfo,
+    &CNetFormPing::s_ClassInfo,
+    &CNetFormNodsContainer::s_ClassInfo,
+    &CNetFormModelerPlugin::s_ClassInfo,
+    &CNetFormConnectionAdmin::s_ClassInfo,
+    &CNetFileTransferForm::s_ClassInfo,
+    &CNetMasterServer::s_ClassInfo,
+    &CNetMasterHost::s_ClassInfo,
+    &CNetMasterServerFileTransfer::s_ClassInfo,
+    &CNetMasterServerSearchResult::s_ClassInfo,
+    &CNetMasterServerInfo::s_ClassInfo,
+    &CNetClient::s_ClassInfo,
+    &CNetConnection::s_ClassInfo,
+    &CNetFileTransfer::s_ClassInfo,
+    &CNetFileTransferNod::s_ClassInfo,
+    &CNetFileTransferDownload::s_ClassInfo,
+    &CNetFileTransferUpload::s_ClassInfo,
+    &CNetSource::s_ClassInfo,
+};
+
+// The message classes the Net engine creates by id (CNetEngine::CreateInstance).
+const CMwCreatable s_Creatables[] = {
+    {kNetClassId_CNetServerInfo, &MwNew<CNetServerInfo>},
+    {kNetClassId_CNetClientInfo, &MwNew<CNetClientInfo>},
+    {kNetClassId_CNetFormQuerrySessions, &MwNew<CNetFormQuerrySessions>},
+    {kNetClassId_CNetFormEnumSessions, &MwNew<CNetFormEnumSessions>},
+    {kNetClassId_CNetFormPing, &MwNew<CNetFormPing>},
+    {kNetClassId_CNetFormNodsContainer, &MwNew<CNetFormNodsContainer>},
+    {kNetClassId_CNetFormModelerPlugin, &MwNew<CNetFormModelerPlugin>},
+    {kNetClassId_CNetFormConnectionAdmin, &MwNew<CNetFormConnectionAdmin>},
+    {kNetClassId_CNetFileTransferForm, &MwNew<CNetFileTransferForm>},
 };
 
 } // namespace
@@ -16,6 +56,7 @@ CMwClassInfo* const s_Records[] = {
 void RegisterNetClasses()
 {
     MwRegisterClasses(s_Records);
+    NetCreatables().Add(s_Creatables);
 }
 
 u32 NetClassCount()

@@ -508,6 +508,8 @@ void CNetHttpClient::CloseRequest(CNetHttpResult* request)
         return;
     request->m_Request.Close();
     request->m_Client = nullptr;
+    if (request->m_Status != kNetHttpDone && request->m_Status != kNetHttpError)
+        request->m_HttpError = kNetHttpCancelled; // closed before it finished: never a success
     CNetHttpResult** items = m_Requests.m_Items;
     CNetHttpResult** end = items + m_Requests.m_Count;
     CNetHttpResult** at = std::find(items, end, request);

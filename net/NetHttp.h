@@ -49,6 +49,9 @@ enum ENetHttpKind : u32
     kNetHttpUpload = 1,   // POST
 };
 
+// The HttpError of a request closed before it was Done or in Error.
+constexpr u32 kNetHttpCancelled = platform::HttpErrorCancelled;
+
 // Called when a request leaves its client's list.
 typedef void (*NetHttpCompletion)(void* owner, CNetHttpResult* request);
 

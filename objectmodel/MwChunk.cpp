@@ -93,7 +93,49 @@ private:
     bool m_Restored = false;
 };
 
+// The nodes whose chunk loop reads, outermost first.
+struct CReadsUnderWay
+{
+    CFastBuffer<const CMwNod*> m_Nods;
+    u32 m_Session = 0;
+};
+
+CReadsUnderWay& ReadsUnderWay()
+{
+    thread_local CReadsUnderWay s_Reads;
+    return s_Reads;
+}
+
+class CReadUnderWay
+{
+public:
+    explicit CReadUnderWay(const CMwNod* nod)
+    {
+        CReadsUnderWay& reads = ReadsUnderWay();
+        if (!reads.m_Nods.m_Count)
+            ++reads.m_Session;
+        reads.m_Nods.Add(nod);
+    }
+    ~CReadUnderWay() { --ReadsUnderWay().m_Nods.m_Count; }
+    CReadUnderWay(const CReadUnderWay&) = delete;
+    CReadUnderWay& operator=(const CReadUnderWay&) = delete;
+};
+
 } // namespace
+
+bool MwIsBeingRead(const CMwNod* nod)
+{
+    const CFastBuffer<const CMwNod*>& nods = ReadsUnderWay().m_Nods;
+    for (u32 i = nods.m_Count; i-- > 0;)
+        if (nods.m_Items[i] == nod)
+            return true;
+    return false;
+}
+
+u32 MwReadSession()
+{
+    return ReadsUnderWay().m_Session;
+}
 
 void MwFailLoad(CClassicArchive& archive, const char* reason)
 {
@@ -156,6 +198,7 @@ CMwNod* CMwNod::Archive(CClassicArchive& archive)
         return nullptr;
     }
 
+    const CReadUnderWay underWay(this);
     for (;;)
     {
         const u32 id = ReadWord(archive, true, kMwChunkUnknown);

@@ -29,6 +29,13 @@ constexpr s32 kMwLoadFailed = 2;
 // nod when it is null or of class classId (or derived from it); otherwise the load fails.
 CMwNod* MwCheckNodClass(CClassicArchive& archive, CMwNod* nod, u32 classId);
 
+// The reads under way on this thread: a node is being read from the start of its chunk loop to
+// its end. A read session lasts from the start of an outermost read to its end; its number
+// changes with each new one. Readers of trees ask these to refuse a node that would become its
+// own descendant.
+bool MwIsBeingRead(const CMwNod* nod);
+u32 MwReadSession();
+
 // Archives a typed child pointer through the archive's node references (ArchiveNodPtr). When
 // reading, child is null until a node of class T (or derived from it) was read; a node of another
 // class is refused and fails the load. No reference is added: an owner that keeps the child adds

@@ -7,8 +7,9 @@
 //     CMwCmdScript::SetThisChild(root, nod);
 //     CMwCmdScript::RunChild(root);
 //
-// Trees are outside data: back references in an archive can make a node its own descendant, and
-// nesting can be deep. So every Bind, SetThis and Run of a child goes through BindChild,
+// Trees are outside data: back references in an archive could make a node its own descendant or
+// the child of two nodes, which reading refuses (MwAdoptChild), and nesting can be deep; trees
+// built in code are not checked. So every Bind, SetThis and Run of a child goes through BindChild,
 // SetThisChild and RunChild, which skip null children, leave alone a node whose Bind or SetThis
 // is already under way further up (a cycle), and refuse, with one log line, to nest deeper than
 // kMaxNesting.

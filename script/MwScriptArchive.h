@@ -69,8 +69,18 @@ constexpr u32 kMwScriptMaxListCount = 1u << 20;
 // stream still holds. Nothing is allocated from a count before this check.
 void MwArchiveCount(CClassicArchive& archive, u32& count, const char* what);
 
+// A script is a tree, whatever the archive's back references say: every child read through
+// MwArchiveChild, MwArchiveChildList and MwArchiveChildren (so every script class) is checked
+// here before it is kept. A node still being read (the child itself or an ancestor: a cycle) or
+// one already taken as a child in this read session (a repeated child) fails the load, naming
+// its class, so that Bind, SetThis and Run walk each node once.
+void MwAdoptChild(CClassicArchive& archive, CMwNod* child);
+// A child let go while reading (a chunk read again) may be taken again.
+void MwDisownChild(CMwNod* child);
+
 // An owned child: one reference, taken when read (the old child, if any, released first).
-// Writing archives it as a node reference. A node of another class than T fails the load.
+// Writing archives it as a node reference. A node of another class than T fails the load, and
+// so does a node that would make the tree a graph (MwAdoptChild).
 template <class T> void MwArchiveChild(CClassicArchive& archive, T*& child)
 {
     if (archive.m_IsWriting)
@@ -81,12 +91,16 @@ template <class T> void MwArchiveChild(CClassicArchive& archive, T*& child)
     if (T* old = child)
     {
         child = nullptr;
+        MwDisownChild(old);
         old->Release();
     }
     T* read = nullptr;
     MwArchiveNodPtr(archive, read);
     if (read)
+    {
+        MwAdoptChild(archive, read);
         read->AddRef();
+    }
     child = read;
 }
 
@@ -117,6 +131,9 @@ template <class T> void MwArchiveChildList(CClassicArchive& archive, CFastArray<
             MwArchiveNodPtr(archive, list.m_Items[i]);
         return;
     }
+    for (u32 i = 0; i < list.m_Count; ++i)
+        if (list.m_Items[i])
+            MwDisownChild(list.m_Items[i]);
     MwReleaseList(list);
     list.SetCount(count);                 // zeroed: nulls until read
     for (u32 i = 0; i < count; ++i)

@@ -140,6 +140,16 @@ void CSystemArchiveKvn::Fail(const char* reason)
     MwFailLoad(*this, reason);
 }
 
+void CSystemArchiveKvn::CheckPeerClass(u32 classId)
+{
+    if (m_PeerFilter && !m_PeerFilter(classId, m_PeerContext))
+    {
+        CClassicString reason;
+        reason.Format("class 0x%08x is not accepted from a peer", classId);
+        Fail(reason.Text());
+    }
+}
+
 void CSystemArchiveKvn::LogReason(const char* reason)
 {
     try
@@ -394,6 +404,8 @@ bool CSystemArchiveKvn::ReadRefs()
         const u32 n = ReadEncU32();
         if (n == 0)
             return true;
+        if (m_PeerFilter)
+            Fail("a peer's image may not reference other files");
         CheckCount(n, 12, "more references than the file holds");
         m_LevelsUp = ReadEncU32();
         // The folder records become a tree of their own, numbered in pre-order (its top 0), which
@@ -477,11 +489,11 @@ void CSystemArchiveKvn::ResolveRefs()
     CSystemFids* start = own;
     for (u32 i = 0; i < m_LevelsUp && start; ++i)
         start = start->GetParent();
-    // A file may name folders of the root folder only; only the resource files, which lie
-    // elsewhere, go by their own folder. Memory images (network messages among them) are held
-    // to the root as well.
-    const bool resourceFile = m_Fid && (m_Fid->GetKind() & kSystemFidKindWellKnown);
-    if (root && (!start || (!resourceFile && !start->IsInside(root))))
+    // A disk file may name folders of the root folder only; the resource files, which lie
+    // elsewhere, go by their own folder. A memory image counts from the folder it was written
+    // for, as its writer numbered it.
+    const bool diskFile = m_Fid && m_Fid->AsFile() && !(m_Fid->GetKind() & kSystemFidKindWellKnown);
+    if (root && (!start || (diskFile && !start->IsInside(root))))
         start = root;
     if (!start)
         start = own;
@@ -971,6 +983,7 @@ void CSystemArchiveKvn::ArchiveNodPtrRead(CMwNod** nod)
     const u32 classId = ReadEncU32(true);
     if (m_Depth >= kKvnMaxDepth)
         Fail("objects nest too deep");
+    CheckPeerClass(classId);
     CMwNod* created = CreateNodByClassId(classId);
     if (!created)
     {

@@ -31,6 +31,9 @@ class CSystemFidFile;
 class CSystemFids;
 class CSystemLoadParams;
 
+// Decides whether a class may be created while reading a peer's image.
+typedef bool (*KvnClassFilter)(u32 classId, void* context);
+
 // Format versions. Every version from kKvnOldestVersion on is read; kKvnVersion is written.
 //   3  oldest read: no chunk-set selector (reads as 'E'), no fid-only flag, no header block
 //   4  the 'R'/'E' chunk-set selector after the three letters
@@ -120,10 +123,15 @@ public:
     void SetHeaderChunksPrepared(bool prepared) { m_HeaderChunksPrepared = prepared; }
     // The load-parameter set the archive carries (a copy; null: none). A load takes a copy of the
     // current set (SystemLoadParams.h) when that has non-default items and the archive has none.
-    // With a set, references may be redirected by the pack manager, loaded objects register with
-    // it and every object read or written gets OnLoadParamsApplied.
+    // With a set, references may be redirected by the pack manager (the object being read waits
+    // for a pack that has not come), referenced objects register with it, every object of the
+    // body gets OnLoadParamsApplied(null, set) after its chunk loop, and the main object after
+    // the load OnLoadParamsApplied(the parameters of the fids its fid-only references met, set).
     void SetLoadParams(const CSystemLoadParams* set);
     const CSystemLoadParams* GetLoadParams() const { return m_LoadParams; }
+    // For an image from a peer: reading refuses reference records and every class the filter
+    // does not accept (the filter is required; it is never asked about a null id).
+    void SetPeerFilter(KvnClassFilter filter, void* context) { m_PeerFilter = filter; m_PeerContext = context; }
 
     // Entry points (1 or true on success; 0 or false, logged, on failure).
     //
@@ -257,14 +265,19 @@ private:
     bool m_EndedEarly = false;            // a probing read ran past the bytes it had
     CSystemLoadParams* m_LoadParams = nullptr; // owned
     CFastBuffer<const CSystemLoadParams*> m_FidOnlyParams; // of the fids of fid-only references, each once
+    KvnClassFilter m_PeerFilter = nullptr;
+    void* m_PeerContext = nullptr;
+    void CheckPeerClass(u32 classId);
 };
 
 // One-shot memory forms through a fresh archive (network messages): the object keeps, or gets,
 // the binding to its disk fid, and the buffer's memory fid is gone afterwards. LoadNodFromBuffer
 // replaces *nod by the object read (with a reference for the caller, who keeps its own to the
-// one it gave) and leaves *nod as it was on failure.
+// one it gave) and leaves *nod as it was on failure. A peer filter makes it a peer's image (see
+// SetPeerFilter).
 bool SaveNodToBuffer(CClassicMemoryBuffer* buffer, CMwNod* nod, u32 saveFlags);
-bool LoadNodFromBuffer(CClassicMemoryBuffer* buffer, CMwNod** nod);
+bool LoadNodFromBuffer(CClassicMemoryBuffer* buffer, CMwNod** nod, KvnClassFilter peerFilter = nullptr,
+                       void* peerContext = nullptr);
 
 // Same size and the same bytes from the start; compared in blocks. Two empty streams are equal.
 bool ContentEquals(CClassicBuffer& file, CClassicMemoryBuffer& image);

@@ -6,8 +6,11 @@
 #include "system/SystemFidFactory.h"
 #include "system/SystemFile.h"
 #include "system/SystemHost.h"
+#include "system/SystemInput.h"
 #include "system/SystemKvnServices.h"
 #include "system/SystemLanguage.h"
+#include "system/SystemLoadParams.h"
+#include "system/SystemPack.h"
 #include "utilities/ClassicBuffer.h"
 #include "utilities/ClassicI18n.h"
 #include "utilities/ClassicLog.h"
@@ -47,12 +50,6 @@ bool IsSystemCreatableId(u32 classId)
         if (id == classId)
             return true;
     return false;
-}
-
-CSystemEngineHooks& SystemEngineHooks()
-{
-    static CSystemEngineHooks s_Hooks;
-    return s_Hooks;
 }
 
 /*
@@ -99,11 +96,11 @@ CSystemEngine::CSystemEngine() : m_FidFactory(new CSystemFidFactory)
 
 CSystemEngine::~CSystemEngine()
 {
+    DropRegistration();                   // when no manager released it first
     DrainBufferPool();
     delete m_Services;                    // the well-known table and the memory fids
     m_FidFactory->Release();              // both drive trees
-    if (SystemEngineHooks().m_FreeLoadParams)
-        SystemEngineHooks().m_FreeLoadParams();
+    ClearLoadParams();
     for (u32 i = m_KeyedObjects.m_Count; i-- > 0;)
         delete m_KeyedObjects[i].m_Object;
     m_KeyedObjects.m_Count = 0;
@@ -131,21 +128,36 @@ bool CSystemEngine::OnRegistered()
         m_FrameCmd->SelectBuffer(kMwCmdBufferSystemFrame);
         m_FrameCmd->Install();
     }
-    if (SystemEngineHooks().m_CreatePackManager)
-        SystemEngineHooks().m_CreatePackManager();
+    if (!m_PackManager)
+    {
+        m_PackManager = new CSystemPackManager;
+        m_PackManager->AddRef();
+        SetSystemPackManager(m_PackManager);
+    }
     return true;
 }
 
-void CSystemEngine::ReleaseNods()
+// What registration made: the pack manager first, then the frame command.
+void CSystemEngine::DropRegistration()
 {
-    if (SystemEngineHooks().m_DeletePackManager)
-        SystemEngineHooks().m_DeletePackManager();
+    if (m_PackManager)
+    {
+        if (GetSystemPackManager() == m_PackManager)
+            SetSystemPackManager(nullptr);
+        m_PackManager->Release();
+        m_PackManager = nullptr;
+    }
     if (m_FrameCmd)
     {
         m_FrameCmd->Uninstall();
         m_FrameCmd->Release();
         m_FrameCmd = nullptr;
     }
+}
+
+void CSystemEngine::ReleaseNods()
+{
+    DropRegistration();
     CMwEngine::ReleaseNods();
 }
 
@@ -168,11 +180,11 @@ CMwNod* CSystemEngine::CreateInstance(u32 classId, CMwNod** out)
 void CSystemEngine::UpdateFrame()
 {
     CSystemFileBuffer::PumpAsyncIo();
-    if (void (*update)(CMwNod*) = SystemEngineHooks().m_UpdateNod)
-        for (u32 list = 0; list < kNodListCount; ++list)
-            if (CFastBuffer<CMwNod*>* nods = GetNodList(list))
-                for (u32 i = 0; i < nods->m_Count; ++i)
-                    update((*nods)[i]);
+    for (u32 list = 0; list < kNodListCount; ++list)
+        if (CFastBuffer<CMwNod*>* nods = GetNodList(list))
+            for (u32 i = 0; i < nods->m_Count; ++i)
+                if (CMwNod* nod = (*nods)[i]; nod && nod->IsKindOf(kSystemClassId_CNodSystem))
+                    static_cast<CNodSystem*>(nod)->Update();
     m_AnalyzerHasReadDuringPreviousFrame = CSystemFileBuffer::WasFileReadThisFrame();
     m_AnalyzerHasWrittenDuringPreviousFrame = CSystemFileBuffer::WasFileWrittenThisFrame();
     CSystemFileBuffer::ClearFrameFlags();

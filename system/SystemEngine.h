@@ -5,9 +5,8 @@
 // update on frame buffer 1 and the pack manager; it creates the System classes by class id and
 // selects the translation catalogue of a language.
 //
-// What other parts of the System engine plug in (from their class lists, before start-up):
-// rows of the create table (SystemCreatables), the pack manager and the per-frame update of the
-// input nodes (SystemEngineHooks).
+// The classes it creates come from the System class list's rows of its create table
+// (SystemCreatables); the frame update calls Update on the input nodes of its three node lists.
 #pragma once
 
 #include "objectmodel/MwEngine.h"
@@ -20,21 +19,13 @@ class CSystemFidFactory;
 class CSystemFids;
 class CSystemFidsDrive;
 class CSystemKvnServices;
+class CSystemPackManager;
 class CClassicMemoryBuffer;
 
 // The System engine's create table. Only the seventeen ids the engine creates count: a row for
 // any other id (0x0B012000, 0x0B014000, 0x0B015000 ...) is never used.
 CMwCreatableTable& SystemCreatables();
 bool IsSystemCreatableId(u32 classId);
-
-struct CSystemEngineHooks
-{
-    void (*m_CreatePackManager)() = nullptr;      // at registration, after the frame command
-    void (*m_DeletePackManager)() = nullptr;      // at release, first
-    void (*m_UpdateNod)(CMwNod* nod) = nullptr;   // each frame, for each node of the node lists
-    void (*m_FreeLoadParams)() = nullptr;         // at destruction, after the trees
-};
-CSystemEngineHooks& SystemEngineHooks();
 
 class CSystemEngine : public CMwEngine
 {
@@ -99,9 +90,12 @@ private:
         CMwNod* m_Object;
     };
 
+    void DropRegistration();
+
     CSystemFidFactory* m_FidFactory;
     CSystemKvnServices* m_Services;
     CMwCmdFastCall* m_FrameCmd = nullptr;
+    CSystemPackManager* m_PackManager = nullptr; // the process-wide one while registered
     CFastBuffer<CKeyedObject> m_KeyedObjects;
 };
 

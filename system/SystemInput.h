@@ -64,6 +64,7 @@ class CNodSystem : public CMwNod
     MW_DECLARE_CLASS(CNodSystem, CMwNod, kSystemClassId_CNodSystem)
 
     virtual void Update();                // one frame's copy from the raw record; nothing here
+
 };
 
 class CSystemWindow : public CNodSystem

@@ -158,6 +158,8 @@ u32 CSystemArchiveKvn::SaveNodToFile(const CClassicStringIntView& path, CMwNod* 
     CHeldRef<CSystemFid> holdOld(old);
     const CClassicStringInt newPath = FullNameOf(made);
     CSystemFid* target = nullptr;
+    CSystemFids* oldFolder = nullptr;     // where old was listed before the move
+    bool listedMade = false;
     if (old && FullNameOf(old).CompareNoCase(newPath) == 0)
         target = old; // the same file: the new fid is dropped
     else if (old && copy)
@@ -171,21 +173,34 @@ u32 CSystemArchiveKvn::SaveNodToFile(const CClassicStringIntView& path, CMwNod* 
             const CClassicStringIntView newView = newPath.GetView();
             LogPaths("Saving ", oldPath, " to ", &newView);
             if (old->IsListed())
-                old->GetFolder()->RemoveLeaf(old);
+            {
+                oldFolder = old->GetFolder();
+                oldFolder->RemoveLeaf(old);
+            }
         }
         target = made->GetFolder()->FindFid(made->GetFileName(), false);
         if (!target)
         {
             made->GetFolder()->AddLeaf(made);
             target = made;
+            listedMade = true;
         }
     }
+    // The object is written bound to the target (it is the file's own object, not a reference
+    // to another file); a copy, and a save that fails, give the binding back.
+    CMwNod* targetBefore = target->GetNod();
     target->BindNod(nod);
     SetFid(target);
     const bool saved = compareFirst ? SaveCompare(nod) : SavePlain(nod);
-    if (copy && target != old)
+    if (target != old && (copy || !saved))
     {
         target->UnbindNod();
+        if (!copy && targetBefore && targetBefore != nod)
+            target->BindNod(targetBefore);
+        if (listedMade)
+            made->GetFolder()->RemoveLeaf(made);
+        if (oldFolder)
+            oldFolder->AddLeaf(old);
         if (old)
             old->BindNod(nod);
     }
@@ -309,6 +324,14 @@ bool CSystemArchiveKvn::LoadFromStream(CMwNod** out)
     const u32 mode = m_LoadMode & kKvnLoadModeMask;
     if (mode != kKvnLoadRawBody)
     {
+        try
+        {
+            CheckPeerClass(m_MainClassId);
+        }
+        catch (const CClassicBufferException&)
+        {
+            return false; // logged
+        }
         main = CreateNodByClassId(m_MainClassId);
         if (!main)
         {
@@ -643,7 +666,7 @@ bool SaveNodToBuffer(CClassicMemoryBuffer* buffer, CMwNod* nod, u32 saveFlags)
     return saved;
 }
 
-bool LoadNodFromBuffer(CClassicMemoryBuffer* buffer, CMwNod** nod)
+bool LoadNodFromBuffer(CClassicMemoryBuffer* buffer, CMwNod** nod, KvnClassFilter peerFilter, void* peerContext)
 {
     CMwNod* given = *nod;
     CSystemFid* disk = given ? given->GetFid() : nullptr;
@@ -655,6 +678,7 @@ bool LoadNodFromBuffer(CClassicMemoryBuffer* buffer, CMwNod** nod)
     {
         CSystemArchiveKvn archive;
         archive.SetLoadMode(kKvnLoadFull);
+        archive.SetPeerFilter(peerFilter, peerContext);
         read = archive.LoadNodFromMemory(buffer, &loaded);
     }
     if (CSystemKvnServices* services = CSystemKvnServices::GetCurrent())

@@ -40,7 +40,15 @@ void RegistryReadString(const CClassicStringView& name, CClassicString& out, con
 
 bool RegistryWriteString(const CClassicStringView& name, const CClassicStringView& value)
 {
-    if (platform::RegistrySetString(Widened(RootKey()), Widened(name), Widened(value)))
+    std::string warning;
+    const bool written = platform::RegistrySetString(Widened(RootKey()), Widened(name), Widened(value), &warning);
+    if (!warning.empty())
+    {
+        ClassicLogLine.Truncate(0);
+        ClassicLogLine << "[Sys] Warning: registry key file " << warning.c_str() << "\r\n";
+        CClassicLog::Get().Flush();
+    }
+    if (written)
         return true;
     ClassicLogLine.Truncate(0);
     ClassicLogLine << "[Sys] Could not write the registry value " << name << " of HKEY_CURRENT_USER\\" << RootKey()

@@ -22,3 +22,9 @@ constexpr int IDC_CUSTOM_CAR_SKINS = 4;
 constexpr int IDC_CUSTOM_CAMPAIGNS = 5;
 constexpr int IDC_CUSTOM_REPLAYS = 6;
 constexpr int IDC_CUSTOM_AVATARS = 7;
+
+// Download dialog.
+constexpr int IDD_DOWNLOAD = 140;
+constexpr int IDC_DOWNLOAD_PROGRESS = 1046;
+constexpr int IDC_DOWNLOAD_DESCRIPTION = 1047;
+constexpr int IDC_DOWNLOAD_SIZE = 1049;

@@ -36,12 +36,23 @@ constexpr ControlTemplate kCustomDataControls[] = {
     {IDOK, ControlKind::PushButton, u"OK", 40, 108, 50, 15, BS_DEFPUSHBUTTON},
 };
 
+// The update's description (the server's text, several lines), its size, the progress; the
+// texts are set when the dialog opens.
+constexpr ControlTemplate kDownloadControls[] = {
+    {IDC_DOWNLOAD_DESCRIPTION, ControlKind::Text, nullptr, 7, 7, 246, 48},
+    {IDC_DOWNLOAD_SIZE, ControlKind::Text, nullptr, 7, 59, 246, 10},
+    {IDC_DOWNLOAD_PROGRESS, ControlKind::ProgressBar, nullptr, 7, 73, 246, 12},
+    {IDCANCEL, ControlKind::PushButton, u"Cancel", 98, 91, 64, 15},
+};
+
 } // namespace
 
 // A pop-up with a caption and no system menu: Exit is the way out.
 const DialogTemplate kMainDlgTemplate(IDD_MAIN, u"", 230, 88, 0, kMainControls);
 const DialogTemplate kHelpDlgTemplate(IDD_HELP, u"Help", 237, 106, WS_SYSMENU, kHelpControls);
 const DialogTemplate kCustomDataDlgTemplate(IDD_CUSTOM_DATA, u"Custom Data", 130, 130, WS_SYSMENU, kCustomDataControls);
+const DialogTemplate kDownloadDlgTemplate(IDD_DOWNLOAD, u"Download in progress, please wait...", 260, 113, WS_SYSMENU,
+                                          kDownloadControls);
 
 namespace
 {
@@ -50,6 +61,7 @@ const DialogTemplate* const kAll[] = {
     &kMainDlgTemplate,
     &kCustomDataDlgTemplate,
     &kHelpDlgTemplate,
+    &kDownloadDlgTemplate,
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 extern const platform::ui::DialogTemplate kMainDlgTemplate;
 extern const platform::ui::DialogTemplate kHelpDlgTemplate;
 extern const platform::ui::DialogTemplate kCustomDataDlgTemplate;
+extern const platform::ui::DialogTemplate kDownloadDlgTemplate;
 
 struct CDialogTemplateList
 {

@@ -66,4 +66,18 @@ bool WriteFully(int fd, const void* buffer, size_t size)
     return TransferFully(fd, static_cast<const char*>(buffer), size, write);
 }
 
+bool SetFileAside(const std::string& path, std::string& r_aside)
+{
+    for (int n = 1; n <= 100; ++n)
+    {
+        r_aside = path + ".unusable" + (n == 1 ? std::string() : "." + std::to_string(n));
+        if (link(path.c_str(), r_aside.c_str()) == 0)
+            return unlink(path.c_str()) == 0 || errno == ENOENT;
+        if (errno != EEXIST)
+            break;
+    }
+    r_aside.clear();
+    return false;
+}
+
 } // namespace platform

@@ -16,4 +16,9 @@ bool ReadSmallFile(const std::string& path, size_t maxSize, std::string& r_text,
 bool ReadFully(int fd, void* buffer, size_t size);
 bool WriteFully(int fd, const void* buffer, size_t size);
 
+// Moves a file that can't be used any more out of the way without losing it: it takes the first
+// free name of "<path>.unusable", "<path>.unusable.2" ... (never replacing a file) and `path` is
+// then free. False when no such name could be taken; `r_aside` is the name it now has.
+bool SetFileAside(const std::string& path, std::string& r_aside);
+
 } // namespace platform

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -80,18 +81,50 @@ bool File::OpenTemp(const std::string& folder, const char* prefix)
     return true;
 }
 
+namespace
+{
+
+// The process's file-creation mask, read without changing it (another thread may create files).
+mode_t CurrentUmask()
+{
+    if (FILE* status = std::fopen("/proc/self/status", "re"))
+    {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return mode_t(mask);
+    }
+    const mode_t mask = umask(022);
+    umask(mask);
+    return mask;
+}
+
+} // namespace
+
 bool File::OpenSafeWrite(const std::string& target, unsigned newFileMode)
 {
     Close();
     m_Path = target;
-    if (!OpenDescriptor(target, O_WRONLY | O_CREAT, newFileMode))
-        return false;
+    // The target is only looked at: a write that fails must not leave a file where there was none.
     struct stat info;
-    const bool known = fstat(m_Fd, &info) == 0;
-    close(m_Fd);
-    m_Fd = -1;
-    if (!known)
-        return Fail();
+    bool exists = false;
+    if (OpenDescriptor(target, O_WRONLY, 0))
+    {
+        exists = fstat(m_Fd, &info) == 0;
+        if (!exists)
+            Fail();
+        close(m_Fd);
+        m_Fd = -1;
+        if (!exists)
+            return false;
+    }
+    else if (m_Error != ENOENT)
+        return false;
+    const mode_t mode = exists ? info.st_mode & 07777 : mode_t(newFileMode) & ~CurrentUmask() & 07777;
 
     if (!OpenTemp(FolderOfPath(target), "Pqt"))
     {
@@ -100,7 +133,7 @@ bool File::OpenSafeWrite(const std::string& target, unsigned newFileMode)
     }
     m_TempPath = m_Path;
     m_Path = target;
-    if (fchmod(m_Fd, info.st_mode & 07777) != 0)
+    if (fchmod(m_Fd, mode) != 0)
     {
         Fail();
         close(m_Fd);
@@ -109,7 +142,7 @@ bool File::OpenSafeWrite(const std::string& target, unsigned newFileMode)
         m_TempPath.clear();
         return false;
     }
-    if (geteuid() == 0 && (info.st_uid != geteuid() || info.st_gid != getegid()))
+    if (exists && geteuid() == 0 && (info.st_uid != geteuid() || info.st_gid != getegid()))
         (void)!fchown(m_Fd, info.st_uid, info.st_gid); // keep the target's owner when root saves it
     return true;
 }

@@ -30,8 +30,9 @@ public:
     // Opens a regular file (folders, pipes and devices are refused). Path() is set even on failure.
     bool Open(const std::string& path, Mode mode);
 
-    // Creates the target when missing (with newFileMode, less the umask), then opens a new
-    // temporary file "Pqt??????.tmp" beside it with the target's mode (and owner, when allowed).
+    // Opens a new temporary file "Pqt??????.tmp" beside the target with the target's mode (and
+    // owner, when allowed), or newFileMode less the umask when the target is missing; the target
+    // itself is not created or changed until Close puts the temporary file in its place.
     bool OpenSafeWrite(const std::string& target, unsigned newFileMode = 0666);
 
     // Opens a new empty file "<prefix>??????.tmp" in folder, mode 0600; Path() is its name.

@@ -25,8 +25,9 @@ namespace platform
 namespace
 {
 
-// Unread bytes past which libcurl is told to hold the transfer back until the owner reads. Large
-// enough that a caller pumping twice a second still gets a fast download.
+// Unread bytes past which libcurl is told to hold the transfer back until the owner has read half
+// of them (resuming at once would take a round of libcurl's held-back copy per read). Large enough
+// that a caller pumping twice a second still gets a fast download.
 constexpr std::size_t kQueueLimit = std::size_t(4) << 20;
 constexpr long kMaxRedirects = 10;
 constexpr long kReceiveBufferSize = 256L << 10;
@@ -546,7 +547,7 @@ std::size_t HttpRequest::CopyQueued(void* destination, std::size_t capacity)
         m_Queue.clear();
         m_QueueStart = 0;
     }
-    if (m_Paused && Queued() < kQueueLimit)
+    if (m_Paused && Queued() < kQueueLimit / 2)
     {
         m_Paused = false;
         curl_easy_pause(EasyOf(m_Easy), CURLPAUSE_CONT); // may hand over the held bytes at once

@@ -64,6 +64,7 @@ enum class KeyRead
     Ok,
     Missing,
     Bad,
+    Unusable, // a key file of this user that holds no key (cut short, too long, unreadable)
 };
 
 KeyRead ReadKey(const std::string& path, Key& r_key, std::string* r_error)
@@ -82,7 +83,10 @@ KeyRead ReadKey(const std::string& path, Key& r_key, std::string* r_error)
     else if (!S_ISREG(info.st_mode) || info.st_uid != geteuid())
         SetText(r_error, path + ": not a key file of this user");
     else if (info.st_size != static_cast<off_t>(kKeySize))
+    {
         SetText(r_error, path + ": key file has the wrong size");
+        result = KeyRead::Unusable;
+    }
     else
     {
         if ((info.st_mode & 0077) != 0)
@@ -90,7 +94,10 @@ KeyRead ReadKey(const std::string& path, Key& r_key, std::string* r_error)
         if (ReadFully(fd, r_key.bytes, kKeySize))
             result = KeyRead::Ok;
         else
+        {
             SetText(r_error, path + ": cannot read the key file");
+            result = KeyRead::Unusable;
+        }
     }
     close(fd);
     return result;
@@ -195,7 +202,8 @@ std::string PasswordProtector::DefaultKeyPath()
 
 bool PasswordProtector::IsProtected(const std::string& stored) { return stored.rfind(kMarker, 0) == 0; }
 
-bool PasswordProtector::Protect(const std::string& plain, std::string& r_stored, std::string* r_error) const
+bool PasswordProtector::Protect(const std::string& plain, std::string& r_stored, std::string* r_error,
+                                std::string* r_warning) const
 {
     r_stored.clear();
     if (plain.empty())
@@ -205,6 +213,15 @@ bool PasswordProtector::Protect(const std::string& plain, std::string& r_stored,
     Key key;
     std::string error;
     KeyRead read = ReadKey(m_KeyPath, key, &error);
+    if (read == KeyRead::Unusable)
+    {
+        // Kept for whoever wants to look at it; values protected under it read as empty anyway.
+        std::string aside;
+        if (!SetFileAside(m_KeyPath, aside))
+            return SetText(r_error, error + "; it could not be moved aside");
+        SetText(r_warning, error + "; kept as " + aside + ", a new key was made (passwords protected before read as empty)");
+        read = KeyRead::Missing;
+    }
     if (read == KeyRead::Bad || (read == KeyRead::Missing && !CreateKey(m_KeyPath, key, &error)))
         return SetText(r_error, error);
 
@@ -239,7 +256,7 @@ UnprotectResult PasswordProtector::Unprotect(const std::string& stored, std::str
     Key key;
     std::string error;
     if (ReadKey(m_KeyPath, key, &error) != KeyRead::Ok)
-        return fail(error);
+        return fail(error); // an unusable key is set aside by the next Protect
 
     const unsigned char* nonce = bytes.data();
     const unsigned char* cipher = nonce + kNonceSize;

@@ -34,9 +34,12 @@ public:
     static bool IsProtected(const std::string& stored); // starts with kMarker
 
     // The protected form of `plain`; an empty password stays empty. Creates the key file on first
-    // use. False, with `r_stored` empty, when no key can be had: the caller must then not store
-    // the plain text instead.
-    bool Protect(const std::string& plain, std::string& r_stored, std::string* r_error = nullptr) const;
+    // use. A key file of this user that holds no key (cut short, say) is kept under another name
+    // (SetFileAside) and a new key made; `r_warning` (when given) then says so once, for the
+    // caller to log. False, with `r_stored` empty, when no key can be had: the caller must then
+    // not store the plain text instead.
+    bool Protect(const std::string& plain, std::string& r_stored, std::string* r_error = nullptr,
+                 std::string* r_warning = nullptr) const;
 
     // Reads a stored slot. Never creates a key. On Failed `r_plain` is empty and `r_warning` (when
     // given) says why, without the value.

@@ -1,5 +1,7 @@
 #include "platform/registry/Registry.h"
 
+#include "platform/base/SmallFile.h"
+
 #include "platform/base/Text.h"
 #include "platform/base/UserFolders.h"
 #include "platform/fs/File.h"
@@ -203,15 +205,21 @@ static void ParseLine(const std::string& raw, KeyLine& line)
 
 // Reads the lines of a key file: an empty list when the file does not exist; false when it
 // exists but cannot be read or is above the limit.
-static bool ReadKeyFile(const std::string& path, std::vector<KeyLine>& lines)
+static bool ReadKeyFile(const std::string& path, std::vector<KeyLine>& lines, bool* r_oversized = nullptr)
 {
     lines.clear();
     File file;
     if (!file.Open(path, File::ForRead))
         return file.LastError() == ENOENT;
     std::uint64_t size = 0;
-    if (!file.GetSize(size) || size > kRegistryFileLimit)
+    if (!file.GetSize(size))
         return false;
+    if (size > kRegistryFileLimit)
+    {
+        if (r_oversized)
+            *r_oversized = true;
+        return false;
+    }
     std::string text(static_cast<size_t>(size), '\0');
     if (file.Read(&text[0], text.size()) != text.size())
         return false;
@@ -247,12 +255,24 @@ bool RegistryGetString(std::u16string_view key, std::u16string_view name, std::u
     return false;
 }
 
-bool RegistrySetString(std::u16string_view key, std::u16string_view name, std::u16string_view value)
+bool RegistrySetString(std::u16string_view key, std::u16string_view name, std::u16string_view value,
+                       std::string* r_warning)
 {
     std::string path;
     std::vector<KeyLine> lines;
-    if (name.empty() || !RegistryKeyFile(key, path) || !ReadKeyFile(path, lines))
+    if (name.empty() || !RegistryKeyFile(key, path))
         return false;
+    bool oversized = false;
+    if (!ReadKeyFile(path, lines, &oversized))
+    {
+        // Kept under another name for whoever wants to look at it; the key starts afresh.
+        std::string aside;
+        if (!oversized || !SetFileAside(path, aside))
+            return false;
+        if (r_warning)
+            *r_warning = path + " was over " + std::to_string(kRegistryFileLimit) + " bytes; kept as " + aside +
+                         ", the key starts afresh";
+    }
 
     KeyLine* existing = nullptr;
     for (KeyLine& line : lines)

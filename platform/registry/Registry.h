@@ -35,8 +35,11 @@ bool RegistryKeyFile(std::u16string_view key, std::string& file);
 bool RegistryGetString(std::u16string_view key, std::u16string_view name, std::u16string& value);
 
 // Sets the value, creating the key and its parents as needed. A value whose name exists in
-// another case keeps the stored spelling. False (nothing changed) on a refused key or empty
-// name, an unreadable or oversized file, or a failed write.
-bool RegistrySetString(std::u16string_view key, std::u16string_view name, std::u16string_view value);
+// another case keeps the stored spelling. A key file above the limit is kept under another name
+// (SetFileAside) and the key starts afresh, which `r_warning` (when given) says, for the caller
+// to log. False (nothing changed) on a refused key or empty name, an unreadable file, or a
+// failed write.
+bool RegistrySetString(std::u16string_view key, std::u16string_view name, std::u16string_view value,
+                       std::string* r_warning = nullptr);
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <utility>
@@ -212,6 +213,24 @@ std::uint32_t SocketClose(SocketHandle& socket)
     return result == 0 || errno == EINTR ? SocketOk : FailErrno();
 }
 
+std::vector<Ipv4SocketAddress> DistinctIpv4Addresses(const addrinfo* answer)
+{
+    std::vector<Ipv4SocketAddress> addresses;
+    for (const addrinfo* entry = answer; entry; entry = entry->ai_next)
+    {
+        if (entry->ai_family != AF_INET || entry->ai_addrlen != sizeof(sockaddr_in) || !entry->ai_addr)
+            continue;
+        Ipv4SocketAddress address;
+        address.address = reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr;
+        const bool seen = std::find_if(addresses.begin(), addresses.end(), [&](const Ipv4SocketAddress& a) {
+                              return a.address == address.address;
+                          }) != addresses.end();
+        if (!seen)
+            addresses.push_back(address);
+    }
+    return addresses;
+}
+
 std::uint32_t ResolveHostIpv4(const std::string& name, std::vector<Ipv4SocketAddress>& r_addresses)
 {
     if (name.empty())
@@ -223,15 +242,7 @@ std::uint32_t ResolveHostIpv4(const std::string& name, std::vector<Ipv4SocketAdd
     const int lookup = getaddrinfo(name.c_str(), nullptr, &hints, &found);
     if (lookup != 0)
         return Fail(SocketErrorFromLookup(lookup, errno));
-    std::vector<Ipv4SocketAddress> addresses;
-    for (const addrinfo* entry = found; entry; entry = entry->ai_next)
-    {
-        if (entry->ai_family != AF_INET || entry->ai_addrlen != sizeof(sockaddr_in))
-            continue;
-        Ipv4SocketAddress address;
-        address.address = reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr;
-        addresses.push_back(address);
-    }
+    std::vector<Ipv4SocketAddress> addresses = DistinctIpv4Addresses(found);
     freeaddrinfo(found);
     if (addresses.empty())
         return Fail(SocketErrorNoData);

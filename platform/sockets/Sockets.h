@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+struct addrinfo;
+
 namespace platform
 {
 
@@ -130,6 +132,9 @@ std::uint32_t SocketClose(SocketHandle& socket);
 // The IPv4 addresses of a host name or numeric address, in the resolver's order, each once, with
 // port 0. r_addresses is replaced only when the lookup succeeds. Blocks until the resolver answers.
 std::uint32_t ResolveHostIpv4(const std::string& name, std::vector<Ipv4SocketAddress>& r_addresses);
+// The IPv4 entries of a resolver answer (a getaddrinfo list), in its order, each address once:
+// a hosts file listing a name for both 127.0.0.1 and ::1 answers 127.0.0.1 twice for IPv4.
+std::vector<Ipv4SocketAddress> DistinctIpv4Addresses(const ::addrinfo* answer);
 
 std::uint32_t SocketLastError(); // of the calling thread; 0 before any failure
 

@@ -2,6 +2,8 @@
 // language; the announced update; the settings warnings; the enumeration lists.
 #include "FrontEndTestSupport.h"
 
+#include "frontend/DownloadDlg.h"
+#include "frontend/FrontEndText.h"
 #include "frontend/res/Resource.h"
 #include "frontend/res/Templates.h"
 #include "objectmodel/MwMemberInfo.h"
@@ -19,14 +21,24 @@ namespace
 {
 
 // Every dialog of the front end that this program has, opened in the order a player reaches
-// them: the main dialog, the help dialog from it, the custom-data dialog from that.
+// them: the main dialog, the download dialog as an update opens it, the help dialog from the
+// main dialog, the custom-data dialog from that.
 void WalkEveryDialog(UiTestDriver& driver, const std::string& language, std::set<int>& seen)
 {
     driver.ExpectDialog(IDD_MAIN, [&, language](DialogDriver& d) {
         seen.insert(IDD_MAIN);
         Inspect(d, "main_" + language);
+        CDownloadDlg download(12);
+        download.m_Description = u"Version 1.2.0.3\nNew tracks, a new car and faster loading.";
+        CClassicStringInt::Format1(download.m_SizeText, Tr(u"File size is %1 kBytes."), CClassicStringInt("48 829"));
+        download.DoModal();
         d.Click(IDC_MAIN_HELP);
         d.PressEscape();
+    });
+    driver.ExpectDialog(IDD_DOWNLOAD, [&, language](DialogDriver& d) {
+        seen.insert(IDD_DOWNLOAD);
+        Inspect(d, "download_" + language);
+        d.Click(IDCANCEL);
     });
     driver.ExpectDialog(IDD_HELP, [&, language](DialogDriver& d) {
         seen.insert(IDD_HELP);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,7 +246,7 @@ TEST(FileStream, safe_write_replaces_the_target_keeps_its_mode_and_leaves_no_tem
     EXPECT_EQ(ModeOf(fresh), 0600u);
     EXPECT_TRUE(TempFilesIn(root).empty());
 
-    // A discarded safe write leaves the target as it was.
+    // A discarded safe write leaves the target as it was, and no file where there was none.
     {
         File file;
         ASSERT_TRUE(file.OpenSafeWrite(target));
@@ -254,6 +255,16 @@ TEST(FileStream, safe_write_replaces_the_target_keeps_its_mode_and_leaves_no_tem
         EXPECT_FALSE(file.IsOpen());
     }
     EXPECT_EQ(ReadText(target), "new");
+    EXPECT_TRUE(TempFilesIn(root).empty());
+    const std::string never = root + "/never.txt";
+    {
+        File file;
+        ASSERT_TRUE(file.OpenSafeWrite(never));
+        EXPECT_FALSE(std::filesystem::exists(never)) << "not created before the write is in place";
+        file.Write("half", 4);
+        file.Discard();
+    }
+    EXPECT_FALSE(std::filesystem::exists(never));
     EXPECT_TRUE(TempFilesIn(root).empty());
 
     File file;

@@ -118,17 +118,38 @@ TEST(Protect, altered_damaged_and_foreign_values_read_as_empty_with_a_warning_th
     EXPECT_EQ(plain, secret);
 }
 
-TEST(Protect, unusable_key_files_are_kept_and_refused)
+TEST(Protect, a_key_file_cut_short_is_kept_aside_and_a_new_key_made_once)
 {
     std::string folder = FreshFolder("protect_bad_keys");
     std::string shortKey = folder + "/short.key";
     platform_test::WriteText(shortKey, std::string(31, 'k'));
+    platform_test::WriteText(shortKey + ".unusable", "an earlier one");
+    PasswordProtector protector(shortKey);
+    std::string plain, stored, error, warning;
+    EXPECT_EQ(protector.Unprotect(std::string(PasswordProtector::kMarker) + std::string(56, '0'), plain),
+              UnprotectResult::Failed);                              // reading sets nothing aside
+    EXPECT_TRUE(protector.Protect("secret", stored, &error, &warning)) << error;
+    EXPECT_EQ(warning, shortKey + ": key file has the wrong size; kept as " + shortKey +
+                           ".unusable.2, a new key was made (passwords protected before read as empty)");
+    EXPECT_EQ(ReadText(shortKey + ".unusable.2"), std::string(31, 'k')); // kept: older values may need it
+    EXPECT_EQ(ReadText(shortKey + ".unusable"), "an earlier one");
+    EXPECT_EQ(ModeOf(shortKey), 0600u);
+    EXPECT_EQ(protector.Unprotect(stored, plain), UnprotectResult::Decrypted);
+    EXPECT_EQ(plain, "secret");
+    warning.clear();
+    EXPECT_TRUE(protector.Protect("again", stored, &error, &warning));
+    EXPECT_EQ(warning, "") << "one warning";
+}
+
+TEST(Protect, key_files_of_no_use_to_this_user_are_refused)
+{
+    std::string folder = FreshFolder("protect_refused_keys");
     std::string target = folder + "/target.key";
     platform_test::WriteText(target, std::string(32, 'k'));
     std::string link = folder + "/link.key";
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
 
-    for (const std::string& path : {shortKey, link, folder})
+    for (const std::string& path : {link, folder})
     {
         PasswordProtector protector(path);
         std::string stored = "x", error;
@@ -136,7 +157,7 @@ TEST(Protect, unusable_key_files_are_kept_and_refused)
         EXPECT_EQ(stored, "");
         EXPECT_EQ(error.find("secret"), std::string::npos);
     }
-    EXPECT_EQ(ReadText(shortKey), std::string(31, 'k')); // never replaced: older values may need it
+    EXPECT_EQ(ReadText(target), std::string(32, 'k'));
 
     std::string loose = folder + "/loose/protect.key";
     PasswordProtector protector(loose);

@@ -180,14 +180,24 @@ TEST_F(RegistryKeyFileTest, hand_written_lines_survive_a_rewrite)
                               "version=shadowed\nPatchAvailable=0\n");
 }
 
-TEST_F(RegistryKeyFileTest, oversized_or_unreadable_key_files_are_left_alone)
+TEST_F(RegistryKeyFileTest, an_oversized_key_file_is_kept_aside_and_the_key_starts_afresh)
 {
     const std::string huge = "Version=1\n" + std::string(kRegistryFileLimit, 'x');
     WriteText(m_File, huge);
     EXPECT_EQ(Get(kKey, u"Version"), u"<missing>");
-    EXPECT_FALSE(RegistrySetString(kKey, u"Version", u"2"));
-    EXPECT_EQ(ReadText(m_File), huge);
+    std::string warning;
+    EXPECT_TRUE(RegistrySetString(kKey, u"Version", u"2", &warning));
+    EXPECT_EQ(warning, m_File + " was over 1048576 bytes; kept as " + m_File + ".unusable, the key starts afresh");
+    EXPECT_EQ(ReadText(m_File + ".unusable"), huge);
+    EXPECT_EQ(Get(kKey, u"Version"), u"2");
+    warning.clear();
+    EXPECT_TRUE(RegistrySetString(kKey, u"Language", u"fr", &warning));
+    EXPECT_EQ(warning, "") << "one warning";
+    EXPECT_EQ(Get(kKey, u"Version"), u"2");
+}
 
+TEST_F(RegistryKeyFileTest, values_too_large_or_unreadable_key_files_are_refused)
+{
     // A value that would push its file past the limit is refused, and no file is made.
     std::string other;
     ASSERT_TRUE(RegistryKeyFile(u"Software\\Other", other));

@@ -290,6 +290,28 @@ TEST(Sockets, host_names_resolve_to_ipv4_addresses_each_once)
 
     EXPECT_EQ(ResolveHostIpv4("", addresses), SocketErrorHostNotFound);
     EXPECT_EQ(addresses.size(), 1u); // left as it was
+
+    // What the resolver answers for "localhost" under Debian's standard hosts file (127.0.0.1
+    // and ::1 both named localhost), whatever this machine's own file says: 127.0.0.1 twice, here
+    // with an IPv6 entry and another address between.
+    sockaddr_in v4[3] = {};
+    const std::uint32_t hosts[3] = {0x7F000001, 0x7F000001, 0x0A010203};
+    sockaddr_in6 v6 = {};
+    v6.sin6_family = AF_INET6;
+    addrinfo answer[4] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        v4[i].sin_family = AF_INET;
+        v4[i].sin_addr.s_addr = htonl(hosts[i]);
+    }
+    answer[0] = {0, AF_INET, SOCK_STREAM, 0, sizeof v4[0], reinterpret_cast<sockaddr*>(&v4[0]), nullptr, &answer[1]};
+    answer[1] = {0, AF_INET6, SOCK_STREAM, 0, sizeof v6, reinterpret_cast<sockaddr*>(&v6), nullptr, &answer[2]};
+    answer[2] = {0, AF_INET, SOCK_STREAM, 0, sizeof v4[1], reinterpret_cast<sockaddr*>(&v4[1]), nullptr, &answer[3]};
+    answer[3] = {0, AF_INET, SOCK_STREAM, 0, sizeof v4[2], reinterpret_cast<sockaddr*>(&v4[2]), nullptr, nullptr};
+    const std::vector<Ipv4SocketAddress> distinct = DistinctIpv4Addresses(answer);
+    ASSERT_EQ(distinct.size(), 2u);
+    EXPECT_EQ(std::memcmp(&distinct[0], &loopback, 16), 0);
+    EXPECT_EQ(std::memcmp(&distinct[1], &numeric, 16), 0);
 }
 
 TEST(Sockets, errno_and_lookup_results_map_to_the_windows_numbers)

@@ -227,6 +227,50 @@ TEST(ScriptExprTyped, a_component_of_the_wrong_class_fails_the_load)
     EXPECT_EQ(log.Count("Archive not loaded"), 2u);
 }
 
+// Back references can make a script a graph: a node among its own operands, one operand used
+// twice, a chain of nodes each used twice (which would double the walks per level), a block among
+// its own instructions. Each is refused as it is read, naming the node, and nothing leaks.
+TEST(ScriptTree, cycles_and_repeated_children_fail_the_load_naming_the_node)
+{
+    CScriptLog log;
+    const std::string numBin = W({kMwChunkId_CMwCmdExpNum, 0, kMwChunkId_CMwCmdExpNumBin});
+    std::string chain = numBin;
+    constexpr u32 kLevels = 40;
+    for (u32 k = 1; k <= kLevels; ++k) // each level an Add whose two operands are the next level
+        chain += W({k, kMwClassId_CMwCmdExpAdd, kMwChunkId_CMwCmdExpNum, 0, kMwChunkId_CMwCmdExpNumBin});
+    chain += NumRef(kLevels + 1, 1) + W({kLevels + 1, kEnd});
+    for (u32 k = kLevels; k >= 1; --k)
+        chain += W({k, kEnd});
+    const struct
+    {
+        const char* m_What;
+        std::string m_Bytes;
+        bool m_Block;
+        const char* m_Fault;
+    } rows[] = {
+        {"itself twice", numBin + W({0, 0, kEnd}), false, "CMwCmdExpAdd (0x01039000) is its own descendant"},
+        {"an ancestor", numBin + W({1, kMwClassId_CMwCmdExpAdd, kMwChunkId_CMwCmdExpNum, 0, kMwChunkId_CMwCmdExpNumBin,
+                                    0, kNull, kEnd, kNull, kEnd}),
+         false, "CMwCmdExpAdd (0x01039000) is its own descendant"},
+        {"one operand twice", numBin + NumRef(1, 2) + W({1, kEnd}), false,
+         "CMwCmdExpNum (0x01046000) is the child of more than one node"},
+        {"a doubling chain", chain, false, "CMwCmdExpNum (0x01046000) is the child of more than one node"},
+        {"a block in itself", W({kMwChunkId_CMwCmdBlock_Body, 1, 0, 0, 0, kEnd}), true,
+         "CMwCmdBlock (0x01030000) is its own descendant"},
+    };
+    for (const auto& row : rows)
+    {
+        const bool loaded = row.m_Block ? ReadScript<CMwCmdBlock>(row.m_Bytes).Get() != nullptr
+                                        : ReadScript<CMwCmdExpAdd>(row.m_Bytes).Get() != nullptr;
+        EXPECT_FALSE(loaded) << row.m_What;
+        EXPECT_EQ(log.Take(), std::string("Archive not loaded: a script node of class ") + row.m_Fault + "\r\n")
+            << row.m_What;
+    }
+    // The same operands as two nodes load.
+    EXPECT_NE(ReadScript<CMwCmdExpAdd>(numBin + NumRef(1, 2) + NumRef(2, 2) + W({kEnd})).Get(), nullptr);
+    EXPECT_EQ(log.Take(), "");
+}
+
 TEST(ScriptExprNum, every_number_operator_writes_its_chunks)
 {
     const std::string operands = W({kMwChunkId_CMwCmdExpNumBin}) + NumRef(1, 2) + NumRef(2, 3) + W({kEnd});

@@ -124,6 +124,38 @@ TEST_F(KvnFiles, a_short_write_fails_and_the_old_file_stays_whole)
     EXPECT_EQ(Save(u"Short.Test.Kvn", tree.m_Root.m_Nod), 1u) << "once the disk takes it, it is saved";
 }
 
+TEST_F(KvnFiles, a_failed_save_under_a_new_name_leaves_no_file_and_keeps_the_binding)
+{
+    CKvnTestTree tree;
+    CMwNod* root = tree.m_Root.m_Nod;
+    ASSERT_EQ(Save(u"Bound.Test.Kvn", root), 1u);
+    CSystemFid* bound = root->GetFid();
+    CSystemFids* folder = bound->GetFolder();
+    tree.m_Root.Node()->m_Name = CClassicStringInt(std::string(4000, 'n').c_str());
+
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 1000;
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const u32 result = Save(u"Never.Test.Kvn", root, 0, kKvnLoadFull, false);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(result, 0u);
+    EXPECT_FALSE(std::filesystem::exists(Native("Never.Test.Kvn"))) << "no empty file where there was none";
+    EXPECT_EQ(root->GetFid(), bound);
+    EXPECT_TRUE(bound->IsListed());
+    const CSystemFid* never = folder->FindFid(CClassicStringInt(u"Never.Test.Kvn"), false);
+    EXPECT_TRUE(!never || !never->GetNod());
+    TakeKvnLog();
+    CKvnNodRef read;
+    EXPECT_EQ(Load(u"Never.Test.Kvn", read), 0u) << "the disk has nothing there";
+    EXPECT_NE(read.m_Nod, root);
+    TakeKvnLog();
+}
+
 TEST_F(KvnFiles, flags_0_keep_the_form_of_the_file)
 {
     CKvnTestTree tree;

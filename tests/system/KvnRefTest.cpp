@@ -303,24 +303,36 @@ TEST_F(KvnFiles, referenced_files_nest_at_most_32_deep)
     }
 }
 
-TEST_F(KvnFiles, a_memory_image_names_no_folder_outside_the_root)
+TEST_F(KvnFiles, a_memory_image_reads_back_its_references_outside_the_root)
 {
-    // o.Kvn lies beside GameData; an image one level up from the root naming "Other" would reach
-    // it. Images come from peers too: their references stay inside the root.
+    // o.Kvn lies beside GameData: an image of an object that references it names it one level
+    // up from the root, and its own reader finds it there (the root holds disk files only).
+    CKvnNodRef other(new CKvnTestNode);
+    other.Node()->m_Value = 7;
+    std::filesystem::create_directories(m_Scratch.N("Other"));
     {
-        CKvnNodRef other(new CKvnTestNode);
         CSystemArchiveKvn archive;
-        std::filesystem::create_directories(m_Scratch.N("Other"));
-        ASSERT_EQ(archive.SaveNodToFile(m_Scratch.P(u"Other\\o.Kvn"), other.m_Nod, nullptr, 0, kKvnLoadFull, true, false), 1u);
+        ASSERT_EQ(archive.SaveNodToFile(m_Scratch.P(u"Other\\o.Kvn"), other.m_Nod, nullptr, 0, kKvnLoadFull, true, true), 1u);
     }
-    const std::string bytes = std::string("KVN\x06\x00" "BUUE", 9) + KvnU32(kKvnTestClassId_Node) + KvnU32(0) + KvnU32(2) +
-                              KvnU32(1) + KvnU32(1) + KvnU32(1) + Str("Other") + KvnU32(0) + KvnU32(1) + Str("o.Kvn") +
-                              KvnU32(1) + KvnU32(0) + KvnU32(1) + KvnU32(0x31001002) + KvnU32(1) + KvnU32(0xFFFFFFFF) +
-                              KvnU32(0xFACADE01);
+    ASSERT_NE(other.m_Nod->GetFid(), nullptr);
+    CKvnNodRef parent(new CKvnTestNode);
+    parent.Node()->SetChild(parent.Node()->m_First, other.m_Nod);
+    CClassicMemoryBuffer image;
+    {
+        CSystemArchiveKvn archive;
+        ASSERT_TRUE(archive.SaveNodToMemory(&image, parent.m_Nod, 0));
+    }
+    m_Services->RemoveMemoryFid(&image);
     TakeKvnLog();
     CKvnNodRef read;
-    EXPECT_FALSE(LoadImage(bytes, read));
-    EXPECT_EQ(TakeKvnLog(), "Could not find '" + Narrow(u"Other\\o.Kvn") + "'\r\n") << "looked for below the root";
+    {
+        CSystemArchiveKvn archive;
+        archive.SetLoadMode(kKvnLoadFull);
+        ASSERT_TRUE(archive.LoadNodFromMemory(&image, &read.m_Nod));
+    }
+    m_Services->RemoveMemoryFid(&image);
+    EXPECT_EQ(TakeKvnLog(), "");
+    EXPECT_EQ(Node(read.m_Nod)->m_First, other.m_Nod) << "the referenced object itself";
 }
 
 TEST_F(KvnFiles, objects_of_memory_images_are_stored_not_referenced)

@@ -319,3 +319,68 @@ TEST_F(KvnFiles, a_load_under_a_parameter_set_takes_the_replacement_or_reverts)
     SetSystemPackManager(nullptr);
     packs->Release();
 }
+
+// A "Fid" parameter naming a pack that can still come: the default file is loaded and the object
+// being read waits for the pack with a request, which goes when the object does.
+TEST_F(KvnFiles, a_reference_to_a_pack_not_there_yet_loads_the_default_and_waits)
+{
+    {
+        CKvnNodRef leaf(new CKvnTestNode), main(new CKvnTestNode);
+        leaf.Node()->m_Value = 1;
+        ASSERT_EQ(Save(u"Leaf.Kvn", leaf.m_Nod), 1u);
+        main.Node()->SetChild(main.Node()->m_First, leaf.m_Nod);
+        ASSERT_EQ(Save(u"Main.Kvn", main.m_Nod), 1u);
+    }
+    FreshTree();
+    CSystemPackManager* packs = new CSystemPackManager;
+    packs->AddRef();
+    SetSystemPackManager(packs);
+    CSystemPackDesc* pack = new CSystemPackDesc;
+    packs->AddPack(pack);
+    pack->m_Expected = 1;
+
+    CSystemLoadParamFid param(m_Services->FindFidByFullPath(Path(u"Leaf.Kvn"), true));
+    param.m_PackDesc = pack;
+    CSystemLoadParams set;
+    set.Add(param);
+    PushLoadParams(set, false);
+    {
+        CKvnNodRef read;
+        ASSERT_EQ(Load(u"Main.Kvn", read), 1u);
+        ClearLoadParams();
+        ASSERT_NE(read.Node()->m_First, nullptr);
+        EXPECT_EQ(static_cast<CKvnTestNode*>(read.Node()->m_First)->m_Value, 1u) << "the default file";
+        ASSERT_EQ(packs->GetRequestCount(), 1u);
+        EXPECT_EQ(packs->GetRequest(0).m_Requester, read.m_Nod);
+        EXPECT_EQ(packs->GetRequest(0).m_Desc, pack);
+    }
+    EXPECT_EQ(packs->GetRequestCount(), 0u) << "the requester went";
+    SetSystemPackManager(nullptr);
+    packs->Release();
+}
+
+// The header-chunk cache from a fid's object (also one held by a variant) and from its file.
+TEST_F(KvnFiles, header_chunks_come_from_the_object_or_the_file)
+{
+    CKvnNodRef node(new CKvnTestNode);
+    ASSERT_EQ(Save(u"Head.Kvn", node.m_Nod), 1u);
+    CSystemFid* fid = node.m_Nod->GetFid();
+    ASSERT_NE(fid, nullptr);
+    fid->InvalidateHeader();
+    EXPECT_EQ(fid->GetMainClassId(), kKvnTestClassId_Node) << "read again from the file";
+    fid->InvalidateHeader();
+    fid->ReadHeaderChunks();
+    EXPECT_EQ(fid->GetHeaderState(), kSystemFidHeaderNone) << "the file has no header chunks";
+
+    CKvnNodRef variantRef(new CSystemFidFile);
+    CSystemFid* variant = static_cast<CSystemFid*>(variantRef.m_Nod);
+    fid->AddVariant(variant);
+    fid->UnbindNod();
+    fid->InvalidateHeader();
+    fid->PrepareHeaderChunks();
+    EXPECT_EQ(fid->GetHeaderState(), kSystemFidHeaderNotRead) << "no object: nothing to collect";
+    variant->BindNod(node.m_Nod);
+    fid->PrepareHeaderChunks();
+    EXPECT_EQ(fid->GetHeaderState(), kSystemFidHeaderNone) << "the variant's object has none";
+    variant->UnbindNod();
+}

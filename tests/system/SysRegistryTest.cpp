@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 
 using namespace sys_test;
@@ -107,15 +110,27 @@ TEST_F(SysRegistry, empty_too_long_and_zero_holding_values)
 
 TEST_F(SysRegistry, a_failed_write_changes_nothing_and_is_logged_without_the_value)
 {
+    const std::string file = m_Store + "/software/brask/tested.reg";
     ASSERT_TRUE(RegistryWriteString("PatchAvailable", "0"));
-    WriteText(m_Store + "/software/brask/tested.reg", std::string(platform::kRegistryFileLimit + 1, 'x'));
+    WriteText(file, std::string(platform::kRegistryFileLimit + 1, 'x'));
+    EXPECT_EQ(Read("PatchAvailable"), "default"); // the oversized file is not read
 
+    // Written afresh, the oversized file kept aside, one warning.
     CClassicLog::ClearPrimaryText();
-    EXPECT_FALSE(RegistryWriteString("PatchAvailable", "31337"));
+    EXPECT_TRUE(RegistryWriteString("PatchAvailable", "31337"));
+    EXPECT_EQ(S(CClassicLog::GetPrimaryText()), "[Sys] Warning: registry key file " + file + " was over 1048576 bytes; kept as " +
+                                                    file + ".unusable, the key starts afresh\r\n");
+    EXPECT_EQ(Read("PatchAvailable"), "31337");
+    EXPECT_EQ(platform_test::ReadText(file + ".unusable").size(), platform::kRegistryFileLimit + 1);
+
+    // A key file that can't be read at all is left alone.
+    ASSERT_EQ(unlink(file.c_str()), 0);
+    ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
+    CClassicLog::ClearPrimaryText();
+    EXPECT_FALSE(RegistryWriteString("PatchAvailable", "4"));
     const std::string log = S(CClassicLog::GetPrimaryText());
     EXPECT_EQ(log, "[Sys] Could not write the registry value PatchAvailable of HKEY_CURRENT_USER\\Software\\Brask\\TestEd\r\n");
-    EXPECT_EQ(Read("PatchAvailable"), "default"); // the oversized file is not read either
-    EXPECT_EQ(platform_test::ReadText(m_Store + "/software/brask/tested.reg").size(), platform::kRegistryFileLimit + 1);
+    EXPECT_EQ(Read("PatchAvailable"), "default");
 
     // An empty root names no key.
     SetRegistryRootKey(nullptr);

@@ -12,7 +12,10 @@
 #include "system/SystemFids.h"
 #include "system/SystemFile.h"
 #include "system/SystemGpuPerf.h"
+#include "system/SystemInput.h"
 #include "system/SystemLanguage.h"
+#include "system/SystemLoadParams.h"
+#include "system/SystemPack.h"
 #include "utilities/ClassicI18n.h"
 
 #include <gtest/gtest.h>
@@ -149,7 +152,9 @@ TEST_F(SystemEngineTest, the_frame_update_records_file_activity_of_the_frame_bef
 {
     CMwCmdBuffer* frame = CMwCmdBufferCore::Get()->GetBuffer(kMwCmdBufferSystemFrame);
     ASSERT_NE(frame, nullptr);
+    CSystemFileBuffer::ClearFrameFlags(); // what tests before this one did in the same process
     sys_test::WriteText(m_Scratch.N("GameData/a.txt"), "some bytes");
+    m_Engine->UpdateFrame(); // what earlier work of this process left
     CSystemFileBuffer file;
     ASSERT_TRUE(file.Open(m_Scratch.P(u"GameData\\a.txt"), false, false, false, false));
     char bytes[4];
@@ -164,16 +169,26 @@ TEST_F(SystemEngineTest, the_frame_update_records_file_activity_of_the_frame_bef
     EXPECT_EQ(m_Engine->SetParamFromString("SynchUpdate", CClassicStringInt()), 0u);
     EXPECT_EQ(m_Engine->m_AnalyzerHasReadDuringPreviousFrame, 0u);
 
-    // Nodes of the node lists are updated through the input nodes' hook.
-    static u32 s_Updated = 0;
-    s_Updated = 0;
-    SystemEngineHooks().m_UpdateNod = [](CMwNod*) { ++s_Updated; };
-    CMwNod* nod = new CSystemConfigDisplay;
-    nod->AddRef();
-    m_Engine->GetNodList(CSystemEngine::kNodListMice)->Add(nod);
+    // The input nodes of the node lists copy their raw records each frame.
+    CSystemRawWindow raw;
+    raw.m_SizeChanged = 1;
+    raw.m_SizeX = 640;
+    raw.m_SizeY = 480;
+    CSystemWindow* window = static_cast<CSystemWindow*>(m_Engine->CreateInstance(kSystemClassId_CSystemWindow, nullptr));
+    ASSERT_NE(window, nullptr);
+    window->SetRawRecord(&raw);
+    window->AddRef();
+    m_Engine->GetNodList(CSystemEngine::kNodListWindows)->Add(window);
     m_Engine->UpdateFrame();
-    SystemEngineHooks().m_UpdateNod = nullptr;
-    EXPECT_EQ(s_Updated, 1u);
+    EXPECT_EQ(window->m_SizeX, 640u);
+    EXPECT_EQ(raw.m_SizeChanged, 0u);
+}
+
+TEST_F(SystemEngineTest, the_pack_manager_lives_while_the_engine_is_registered)
+{
+    ASSERT_NE(GetSystemPackManager(), nullptr);
+    MwShutdownFramework();
+    EXPECT_EQ(GetSystemPackManager(), nullptr);
 }
 
 TEST_F(SystemEngineTest, a_second_drive_is_refused_with_both_names)
@@ -332,4 +347,29 @@ TEST_F(SystemEngineTest, the_default_card_table_lies_in_the_root_folder)
     ASSERT_TRUE(FindGpuPerf(""));
     EXPECT_EQ(GetGfxDeviceInfo().m_GpuPerf.m_PArith20, 8.0f);
     EXPECT_EQ(Secondary(), "[Sys] GpuPerf found in " + Narrow(m_Scratch.P(u"GameData\\GfxDevicePerfs.txt")) + "\r\n");
+}
+
+// The engine's registration publishes the pack manager, its frame update moves the input nodes
+// of its node lists, and its release lets the manager go.
+TEST_F(SystemEngineTest, the_engine_runs_the_pack_manager_and_the_input_nodes)
+{
+    CSystemPackManager* packs = GetSystemPackManager();
+    ASSERT_NE(packs, nullptr);
+    m_Engine->OnRegistered();
+    EXPECT_EQ(GetSystemPackManager(), packs) << "one manager";
+    CSystemKeyboard* keyboard = new CSystemKeyboard;
+    keyboard->AddRef();
+    CSystemRawKeyboard raw;
+    CSystemRawInput input;
+    input.m_Keyboard = &raw;
+    keyboard->SetRawRecord(&input);
+    m_Engine->GetNodList(CSystemEngine::kNodListKeyboards)->Add(keyboard);
+    raw.m_IsDown[kSystemKey_Space] = 1;
+    m_Engine->UpdateFrame();
+    EXPECT_EQ(keyboard->m_IsStroke[kSystemKey_Space], 1u);
+    PushLoadParams(CSystemLoadParams(), false);
+    m_Engine->ReleaseNods();
+    EXPECT_EQ(GetSystemPackManager(), nullptr);
+    MwShutdownFramework();
+    EXPECT_EQ(GetLoadParamsDepth(), 0u) << "the engine's destruction frees the stack";
 }
