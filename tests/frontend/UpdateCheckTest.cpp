@@ -329,8 +329,10 @@ TEST_F(UpdateCheckTest, a_download_answer_that_is_malformed_or_names_unsafe_thin
         std::string answer;
         std::u16string text;
         bool reported; // action 4 tells the server
+        std::string status = "200";
     };
     const Case cases[] = {
+        {"", kFailed + u"\nRequest unknown Error: 500", false, "500"},
         {"1;77;127.0.0.1;files/Setup.run;" + digest, kFailed, false},
         {"0;0;127.0.0.1;files/Setup.run;" + digest, kFailed, false},
         {"0;77;127.0.0.1", kFailed, false},
@@ -348,7 +350,7 @@ TEST_F(UpdateCheckTest, a_download_answer_that_is_malformed_or_names_unsafe_thin
     {
         SCOPED_TRACE(c.answer);
         const size_t reports = CountRequests("action=4");
-        Answer(1, c.answer);
+        Answer(1, c.answer, c.status);
         UiTestDriver& driver = NewScript();
         ExpectOffer(driver, IDYES);
         driver.ExpectBox(c.text, u"Error", MB_OK, IDOK, kMainId);

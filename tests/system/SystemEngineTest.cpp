@@ -14,6 +14,7 @@
 #include "system/SystemGpuPerf.h"
 #include "system/SystemInput.h"
 #include "system/SystemLanguage.h"
+#include "system/SystemLoadParams.h"
 #include "system/SystemPack.h"
 #include "utilities/ClassicI18n.h"
 
