@@ -12,6 +12,7 @@
 #include "utilities/ClassicArchive.h"
 #include "utilities/ClassicI18n.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -146,6 +147,7 @@ public:
     void OnConnectDone(const CClassicString&) override { m_ConnectDone.push_back(m_ReturnedError); }
     void OnRefreshDone() override { ++m_RefreshDone; }
     void OnSubscribeDone() override { ++m_SubscribeDone; }
+    void Beat() { SendAliveNow(); }
 
     void Drain()
     {
@@ -302,8 +304,10 @@ TEST_F(NetMasterServer, LoginStartsTheReportsItAsksFor)
     m_Master.Drain();
     const std::vector<std::string> paths = m_Fake.Paths();
     ASSERT_EQ(paths.size(), 5u);
-    EXPECT_EQ(paths[3], "/mp/put.php?type=devicecaps&id=00x5_0x322&gfx_vnd=5&gfx_dev=802");
-    EXPECT_EQ(paths[4], "/mp/put.php?type=devicecaps&id=acme_0x322&gfx_vnd=5&gfx_dev=802");
+    // The two uploads run side by side: the server may see them in either order.
+    EXPECT_THAT(std::vector<std::string>(paths.begin() + 3, paths.end()),
+                testing::UnorderedElementsAre("/mp/put.php?type=devicecaps&id=00x5_0x322&gfx_vnd=5&gfx_dev=802",
+                                              "/mp/put.php?type=devicecaps&id=acme_0x322&gfx_vnd=5&gfx_dev=802"));
     GetGfxDeviceInfo().m_VendorId = 0;
     GetGfxDeviceInfo().m_DeviceId = 0;
 }
@@ -449,6 +453,16 @@ TEST_F(NetMasterServer, Heartbeat)
     m_Master.m_OwnHost = &m_Own;
     Login("0;60;x;ip");
     EXPECT_EQ(m_Master.m_NextAliveTime, 0u);
+    CMwCmdFastCall* beat = MwNewFastCall<&CTestMaster::Beat>(&m_Master);
+    beat->AddRef();
+    beat->SelectBuffer(kMwCmdBufferSystemFrame);
+    m_Master.m_AliveCmd = beat;
+    m_Fake.ClearAnswers();
+    Login("0;60;x;ip");
+    EXPECT_TRUE(beat->IsInstalled());
+    beat->Uninstall();
+    beat->Release();
+    m_Master.m_AliveCmd = nullptr;
 }
 
 // Base-63 text of a description: the u32, then the name.
