@@ -2,6 +2,7 @@
 // language; the announced update; the settings warnings; the enumeration lists.
 #include "FrontEndTestSupport.h"
 
+#include "frontend/DisplayCompatDlg.h"
 #include "frontend/DownloadDlg.h"
 #include "frontend/FrontEndText.h"
 #include "frontend/res/Resource.h"
@@ -22,7 +23,8 @@ namespace
 
 // Every dialog of the front end that this program has, opened in the order a player reaches
 // them: the main dialog, the download dialog as an update opens it, the help dialog from the
-// main dialog, the custom-data dialog from that.
+// main dialog, the custom-data dialog from that, the configuration dialog from the main dialog,
+// the display compatibility dialog over it and the benchmark dialog from it.
 void WalkEveryDialog(UiTestDriver& driver, const std::string& language, std::set<int>& seen)
 {
     driver.ExpectDialog(IDD_MAIN, [&, language](DialogDriver& d) {
@@ -33,6 +35,7 @@ void WalkEveryDialog(UiTestDriver& driver, const std::string& language, std::set
         CClassicStringInt::Format1(download.m_SizeText, Tr(u"File size is %1 kBytes."), CClassicStringInt("48 829"));
         download.DoModal();
         d.Click(IDC_MAIN_HELP);
+        d.Click(IDC_MAIN_CONFIG);
         d.PressEscape();
     });
     driver.ExpectDialog(IDD_DOWNLOAD, [&, language](DialogDriver& d) {
@@ -50,6 +53,26 @@ void WalkEveryDialog(UiTestDriver& driver, const std::string& language, std::set
         seen.insert(IDD_CUSTOM_DATA);
         Inspect(d, "custom_data_" + language);
         d.Click(IDOK);
+    });
+    driver.ExpectDialog(IDD_CONFIG, [&, language](DialogDriver& d) {
+        seen.insert(IDD_CONFIG);
+        Inspect(d, "config_" + language);
+        CDisplayCompatDlg compat(&d.GetDialog());
+        compat.DoModal();
+        d.Click(IDC_CONFIG_BENCH);
+        d.Click(IDC_CONFIG_FULLSCREEN);
+        Inspect(d, "config_windowed_" + language);
+        d.Click(IDCANCEL);
+    });
+    driver.ExpectDialog(IDD_DISPLAY_COMPAT, [&, language](DialogDriver& d) {
+        seen.insert(IDD_DISPLAY_COMPAT);
+        Inspect(d, "display_compat_" + language);
+        d.Click(IDCANCEL);
+    });
+    driver.ExpectDialog(IDD_BENCH, [&, language](DialogDriver& d) {
+        seen.insert(IDD_BENCH);
+        Inspect(d, "bench_" + language);
+        d.Click(IDCANCEL);
     });
 }
 
