@@ -6,9 +6,19 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display to show the front end on (neither DISPLAY nor WAYLAND_DISPLAY is set); try: xvfb-run ./run.sh" >&2
+no_display() {
+  echo "No display to show the front end on ($1); try: xvfb-run ./run.sh" >&2
   exit 1
+}
+if [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  [ -n "${DISPLAY:-}" ] || no_display "neither DISPLAY nor WAYLAND_DISPLAY is set"
+  # A local X display ":N" has its socket; a remote one is left to the program.
+  case "$DISPLAY" in
+    :[0-9]*)
+      number=${DISPLAY#:}; number=${number%%.*}
+      [ -S "/tmp/.X11-unix/X$number" ] || no_display "no X server answers on $DISPLAY"
+      ;;
+  esac
 fi
 
 scripts/install-deps

@@ -290,7 +290,7 @@ CClassicStringInt UpdateKilobytes(u32 size)
 
 u32 UpdatePercent(u64 received, u32 expected)
 {
-    if (expected == 0)
+    if (expected == 0 || expected == 0xFFFFFFFFu) // unknown, or a length past what the client holds
         return 0;
     const u64 percent = received * 100 / expected; // received stays far below 2^57
     return percent > 100 ? 100 : u32(percent);

@@ -79,7 +79,8 @@ bool UpdateFileName(const CClassicStringView& path, CClassicString& r_name);
 // (size + 1023) / 1024, digits grouped by three ("1 206").
 CClassicStringInt UpdateKilobytes(u32 size);
 
-// The downloaded share in percent, 0 when the size is unknown, at most 100.
+// The downloaded share in percent, 0 when the size is unknown (0, or the client's 0xFFFFFFFF for a
+// Content-Length past 4 GiB), at most 100.
 u32 UpdatePercent(u64 received, u32 expected);
 
 // The text of an answer shown to the player: UTF-8 after a byte-order mark, else Latin-1.

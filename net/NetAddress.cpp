@@ -31,11 +31,10 @@ bool ScanNumber(const char*& p, const char* end, s64& r_value)
     bool negative = false;
     if (q < end && (*q == '+' || *q == '-'))
         negative = *q++ == '-';
-    if (q == end || *q < '0' || *q > '9')
+    bool any = false;
+    const s64 value = s64(ClassicReadDigits(q, end, 10, u64(kScanLimit), &any));
+    if (!any)
         return false;
-    s64 value = 0;
-    for (; q < end && *q >= '0' && *q <= '9'; ++q)
-        value = value < kScanLimit ? value * 10 + (*q - '0') : kScanLimit;
     r_value = negative ? -value : value;
     p = q;
     return true;

@@ -1,6 +1,7 @@
 // The Network engine's records, in registration order: one line per class.
 #include "net/NetClasses.h"
 
+#include "net/NetEngine.h"
 #include "net/NetFileTransfer.h"
 #include "net/NetForms.h"
 #include "net/NetHttp.h"
@@ -37,11 +38,25 @@ CMwClassInfo* const s_Records[] = {
     &CNetSource::s_ClassInfo,
 };
 
+// The message classes the Net engine creates by id (CNetEngine::CreateInstance).
+const CMwCreatable s_Creatables[] = {
+    {kNetClassId_CNetServerInfo, &MwNew<CNetServerInfo>},
+    {kNetClassId_CNetClientInfo, &MwNew<CNetClientInfo>},
+    {kNetClassId_CNetFormQuerrySessions, &MwNew<CNetFormQuerrySessions>},
+    {kNetClassId_CNetFormEnumSessions, &MwNew<CNetFormEnumSessions>},
+    {kNetClassId_CNetFormPing, &MwNew<CNetFormPing>},
+    {kNetClassId_CNetFormNodsContainer, &MwNew<CNetFormNodsContainer>},
+    {kNetClassId_CNetFormModelerPlugin, &MwNew<CNetFormModelerPlugin>},
+    {kNetClassId_CNetFormConnectionAdmin, &MwNew<CNetFormConnectionAdmin>},
+    {kNetClassId_CNetFileTransferForm, &MwNew<CNetFileTransferForm>},
+};
+
 } // namespace
 
 void RegisterNetClasses()
 {
     MwRegisterClasses(s_Records);
+    NetCreatables().Add(s_Creatables);
 }
 
 u32 NetClassCount()

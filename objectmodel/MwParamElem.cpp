@@ -37,10 +37,7 @@ u64 ReadDecimal(const char*& p, bool& negative, u64 cap)
     negative = *p == '-';
     if (*p == '-' || *p == '+')
         ++p;
-    u64 magnitude = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        magnitude = magnitude * 10 + u32(*p - '0') > cap ? cap : magnitude * 10 + u32(*p - '0');
-    return magnitude;
+    return ClassicReadDigits(p, nullptr, 10, cap);
 }
 
 } // namespace

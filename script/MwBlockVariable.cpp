@@ -62,6 +62,16 @@ void CBlockVariable::Assign(const CBlockVariable& source)
 {
     if (&source == this)
         return;
+    if (source.m_Type <= kMwVarFloat && source.m_Type == m_Type && !m_Nod.Get())
+    {
+        // The common case of frame saves and loads: a number that stays a number.
+        if (!HasName(source.m_Name))
+            m_Name = source.m_Name;
+        m_Assigned = source.m_Assigned;
+        m_Persistent = source.m_Persistent;
+        m_Word = source.m_Word;
+        return;
+    }
     // Frames of a block hold the same names as its template: saving and loading them leaves the
     // names as they are.
     if (!HasName(source.m_Name))

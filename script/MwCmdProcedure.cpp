@@ -66,26 +66,28 @@ CMwCmdBlockProcedure::~CMwCmdBlockProcedure()
 namespace
 {
 
-// The parameters' final values, copied out before the call's frame goes.
+// The parameters' final values, copied out before the call's frame goes; texts exist only for
+// String parameters.
 struct CCallResults
 {
     explicit CCallResults(u32 n) : m_Count(n)
     {
         if (n > kInline)
-        {
             m_HeapHolders.reset(new CMwCmdValueHolder[n]);
-            m_HeapTexts.reset(new CClassicString[n]);
-        }
     }
     CMwCmdValueHolder& Holder(u32 i) { return m_Count > kInline ? m_HeapHolders[i] : m_Holders[i]; }
-    CClassicString& Text(u32 i) { return m_Count > kInline ? m_HeapTexts[i] : m_Texts[i]; }
+    CClassicString& Text(u32 i)
+    {
+        if (!m_Texts)
+            m_Texts.reset(new CClassicString[m_Count]);
+        return m_Texts[i];
+    }
 
     static constexpr u32 kInline = 4;
     u32 m_Count;
     CMwCmdValueHolder m_Holders[kInline];
-    CClassicString m_Texts[kInline];
     std::unique_ptr<CMwCmdValueHolder[]> m_HeapHolders;
-    std::unique_ptr<CClassicString[]> m_HeapTexts;
+    std::unique_ptr<CClassicString[]> m_Texts;
 };
 
 } // namespace
@@ -118,8 +120,10 @@ bool CMwCmdBlockProcedure::Call(const CFastArray<CMwCmdExp*>& args, CMwCmdScript
         const CBlockVariable* variable = m_Params[i] ? m_Params[i]->GetVariable() : nullptr;
         CMwCmdValueHolder& holder = results.Holder(i);
         holder.m_Value = nullptr;
-        if (variable && args[i] && MwExpTypeOfVariable(variable->m_Type) == args[i]->m_ExpType)
-            variable->ReadValue(&holder, results.Text(i));
+        if (!variable || !args[i] || MwExpTypeOfVariable(variable->m_Type) != args[i]->m_ExpType)
+            continue;
+        static CClassicString s_NoText;   // only a String variable writes its text
+        variable->ReadValue(&holder, variable->m_Type == kMwVarString ? results.Text(i) : s_NoText);
     }
     const bool suspended = m_BlockFlags & kSuspended;
     if (suspended)

@@ -13,7 +13,6 @@ CMwMemberInfo* const s_ScriptMembers[] = {&s_Run};
 // Nested calls of each walk under way, across all trees.
 u32 s_BindDepth = 0;
 u32 s_ThisDepth = 0;
-u32 s_RunDepth = 0;
 
 // False, logged, when one more level would pass the cap.
 bool Deepen(u32& depth)
@@ -113,14 +112,10 @@ void CMwCmdScript::SetThisChild(CMwCmdScript* child, CMwNod* nod)
     Walk(child, kGivingThis, s_ThisDepth, &CMwCmdScript::SetThis, nod);
 }
 
-void CMwCmdScript::RunChild(CMwCmd* child)
+void CMwCmdScript::RunTooDeep()
 {
-    // Running a node again inside its own run is how recursive procedures work, so only the
-    // depth is capped.
-    if (!child || !Deepen(s_RunDepth))
-        return;
-    child->Run();
-    --s_RunDepth;
+    u32 full = kMaxNesting;
+    Deepen(full);
 }
 
 void CMwCmdScript::RunMember()

@@ -72,7 +72,20 @@ class CMwCmdScript : public CMwCmd
 
     static void BindChild(CMwCmdScript* child, CMwCmdScript* parent);
     static void SetThisChild(CMwCmdScript* child, CMwNod* nod);
-    static void RunChild(CMwCmd* child);
+    // Inline: the interpreter's inner loop.
+    static void RunChild(CMwCmd* child)
+    {
+        if (!child)
+            return;
+        if (s_RunDepth >= kMaxNesting)
+        {
+            RunTooDeep();
+            return;
+        }
+        ++s_RunDepth;
+        child->Run();
+        --s_RunDepth;
+    }
 
     void RunMember();                     // member Run: RunChild on this node
 
@@ -80,6 +93,11 @@ protected:
     CMwCmdScript* m_ParentScript = nullptr;
 
 private:
+    // Running a node again inside its own run is how recursive procedures work, so only the
+    // depth of runs is capped.
+    static inline u32 s_RunDepth = 0;
+    static void RunTooDeep();             // logged
+
     enum : u32
     {
         kBinding = 0x1,

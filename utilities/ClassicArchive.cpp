@@ -54,17 +54,6 @@ void AppendGrowing(CClassicString& string, const CClassicStringView& more)
     string.Append(more);
 }
 
-int DigitValue(char c, bool hex)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (hex && c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (hex && c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The number at the start of a text line, read as the C library's "%u"/"%d" or "%x" read it:
 // leading white space, an optional sign (negating modulo 2^32), for hex an optional "0x", then
 // digits, keeping the low 32 bits. False when there is no digit.
@@ -75,15 +64,10 @@ bool ParseLineInteger(const char* p, bool hex, u32& out)
     bool negative = false;
     if (*p == '+' || *p == '-')
         negative = *p++ == '-';
-    if (hex && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && DigitValue(p[2], true) >= 0)
+    if (hex && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && ClassicDigitValue(p[2], 16) >= 0)
         p += 2;
-    u32 value = 0;
     bool any = false;
-    for (int d; (d = DigitValue(*p, hex)) >= 0; ++p)
-    {
-        value = value * (hex ? 16u : 10u) + u32(d);
-        any = true;
-    }
+    const u32 value = u32(ClassicReadDigits(p, nullptr, hex ? 16 : 10, kClassicDigitsWrap, &any));
     if (!any)
         return false;
     out = negative ? 0u - value : value;
@@ -176,19 +160,11 @@ void CClassicArchive::WriteLine()
     WriteBytes(line.Text(), line.Length());
 }
 
-// The next byte of a line; false at the end of the stream. A seekable stream's end is known
-// ahead (remaining), so a memory buffer is asked for a byte past its end only by the first read
-// of a line: a read that starts past the end throws, while a last line without "\r\n" ends where
-// its bytes end. Other streams end when a read gives nothing.
-bool CClassicArchive::NextLineByte(char& c, u32& remaining, bool bounded, bool first)
+// The next byte of a line; false when the stream gives none. Bytes are asked for one at a time,
+// so a memory buffer throws when a line runs past its end (a last value needs its "\r\n"),
+// while a file simply ends.
+bool CClassicArchive::NextLineByte(char& c)
 {
-    if (bounded)
-    {
-        if (remaining == 0 && !first)
-            return false;
-        if (remaining)
-            --remaining;
-    }
     return m_Stream->Read(&c, 1) == 1;
 }
 
@@ -197,26 +173,19 @@ bool CClassicArchive::ReadLine()
     assert(m_Stream);
     CClassicString& line = GetLineBuffer();
     line.Truncate(0);
-    const bool bounded = m_Stream->IsSeekable();
-    u32 remaining = 0;
-    if (bounded)
-    {
-        const u32 position = m_Stream->GetPosition(), size = m_Stream->GetSize();
-        remaining = position < size ? size - position : 0;
-    }
     u32 length = 0;
     bool continued = false;
     char c;
-    for (bool first = true; NextLineByte(c, remaining, bounded, first); first = false)
+    while (NextLineByte(c))
     {
         if (c == '|')
         {
-            if (!NextLineByte(c, remaining, bounded, false))
+            if (!NextLineByte(c))
                 break;
             if (c == '\r')
             {
                 char lf; // written after every continuation mark; not checked
-                NextLineByte(lf, remaining, bounded, false);
+                NextLineByte(lf);
                 continued = true;
                 break;
             }

@@ -130,7 +130,7 @@ private:
 
     void WriteBytes(const void* bytes, u64 n);
     void ReadBytes(void* bytes, u64 n);
-    bool NextLineByte(char& c, u32& remaining, bool bounded, bool first);
+    bool NextLineByte(char& c);
     void ReadBinaryString(CClassicString& string);
     void WriteTextString(const CClassicString& string);
     void ReadTextString(CClassicString& string);

@@ -131,6 +131,8 @@ CClassicMemoryBuffer* CClassicBuffer::ReadCompressedBlock(CClassicBuffer& stream
     // Both sizes are bounded before anything is allocated: the packed size by the bytes left in
     // the stream and by the worst case of the raw size, the raw size by the longest output
     // LZO1X can code in that many bytes (a little under 255 per byte) and by a fixed cap.
+    // A memory stream that ends early throws, as its reads do; other streams give null.
+    CClassicMemoryBuffer* memory = dynamic_cast<CClassicMemoryBuffer*>(&stream);
     u64 remaining = 0xFFFFFFFFull;
     if (stream.IsSeekable())
     {
@@ -138,11 +140,17 @@ CClassicMemoryBuffer* CClassicBuffer::ReadCompressedBlock(CClassicBuffer& stream
         remaining = position < size ? size - position : 0;
     }
     u8 header[8];
-    if (remaining < 8 || stream.Read(header, 8) != 8)
+    if ((!memory && remaining < 8) || stream.Read(header, 8) != 8)
         return nullptr;
     const u32 n = ClassicLoadU32(header), m = ClassicLoadU32(header + 4);
-    if (m > remaining - 8 || m > ClassicLzoWorstCase(n) || n > 256 * u64(m) + 256 || n > kClassicBlockRawCap)
+    if (m > ClassicLzoWorstCase(n) || n > 256 * u64(m) + 256 || n > kClassicBlockRawCap)
         return nullptr;
+    if (m > remaining - 8)
+    {
+        if (memory)
+            memory->Read(nullptr, m); // more than it holds: the stream's own exception
+        return nullptr;
+    }
 
     // Deleted, never pooled, unless it is handed to the caller.
     std::unique_ptr<CClassicMemoryBuffer> result(TakePooledBuffer());
@@ -150,7 +158,6 @@ CClassicMemoryBuffer* CClassicBuffer::ReadCompressedBlock(CClassicBuffer& stream
     u8* out = result->PrepareWrite(n);
 
     const u8* packed;
-    CClassicMemoryBuffer* memory = dynamic_cast<CClassicMemoryBuffer*>(&stream);
     if (memory)
     {
         packed = memory->GetData() + memory->GetPosition(); // m bytes remain there

@@ -608,15 +608,23 @@ static void WithoutBlanks(const CClassicString& text, CClassicString& out)
     out.SetLength(w);
 }
 
-static int HexDigit(char c)
+u64 ClassicReadDigits(const char*& p, const char* end, u32 base, u64 cap, bool* any)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    u64 value = 0;
+    const char* start = p;
+    for (int d; (!end || p < end) && (d = ClassicDigitValue(*p, base)) >= 0; ++p)
+        value = cap != kClassicDigitsWrap && (cap < u64(d) || value > (cap - u64(d)) / base) ? cap : value * base + u64(d);
+    if (any)
+        *any = p != start;
+    return value;
+}
+
+// What the C library's number readers skip besides the blanks already removed.
+static const char* SkipFormFeeds(const char* p)
+{
+    while (*p == '\f' || *p == '\v')
+        ++p;
+    return p;
 }
 
 bool CClassicString::ParseUInt(u32& out, bool hex) const
@@ -626,17 +634,15 @@ bool CClassicString::ParseUInt(u32& out, bool hex) const
     out = 0;
     if (t.IsEmpty())
         return false;
-    const char* p = t.Text();
+    const char* p = SkipFormFeeds(t.Text());
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+')
         ++p;
     const u32 base = hex ? 16 : 10;
-    if (hex && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && HexDigit(p[2]) >= 0)
+    if (hex && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && ClassicDigitValue(p[2], 16) >= 0)
         p += 2;
-    u64 magnitude = 0;
     const u64 cap = hex ? 0xFFFFFFFFull : 0x80000000ull;
-    for (int d; (d = HexDigit(*p)) >= 0 && u32(d) < base; ++p)
-        magnitude = magnitude * base + u32(d) > cap ? cap + 1 : magnitude * base + u32(d);
+    const u64 magnitude = ClassicReadDigits(p, nullptr, base, cap + 1);
     if (hex) // strtoul: saturates, else negates modulo 2^32
         out = magnitude > cap ? 0xFFFFFFFFu : negative ? 0u - u32(magnitude) : u32(magnitude);
     else // atoi, saturating at the s32 bounds
@@ -656,7 +662,7 @@ static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // letter as 'e'; empty when it holds no digit.
 static void FloatPrefix(const CClassicString& t, CClassicString& out)
 {
-    const char* p = t.Text();
+    const char* p = SkipFormFeeds(t.Text());
     out.Reserve(t.Length(), false);
     char* d = out.Data();
     u32 w = 0, digits = 0;

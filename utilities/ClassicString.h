@@ -35,6 +35,21 @@ constexpr u32 ClassicFoldCase(u32 unit)
 constexpr char ClassicAsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 0x20) : c; }
 constexpr char ClassicAsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 0x20) : c; }
 
+// Digit reading shared by every number reader of the engine (strings, archives, member values):
+// the value of c as a digit of base 10 or 16 ('a'-'f' either case), or -1.
+constexpr int ClassicDigitValue(char c, u32 base)
+{
+    return c >= '0' && c <= '9'                      ? c - '0'
+           : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+}
+constexpr u64 kClassicDigitsWrap = ~0ull;
+// The digits of base from p on (up to end, or a zero byte when end is null), p left after them:
+// their value, or cap once it exceeds cap (kClassicDigitsWrap: modulo 2^64, so the low 32 bits
+// are those of the exact value). any tells whether there was a digit.
+u64 ClassicReadDigits(const char*& p, const char* end, u32 base, u64 cap, bool* any = nullptr);
+
 // Number of units before the first zero unit; 0 for null.
 template <class T> inline u32 ClassicTextLength(const T* text)
 {
@@ -186,12 +201,14 @@ public:
     void SetInt(s32 value, bool grouping = false, u32 minWidth = 0);
     void SetIntEx(u32 value, bool grouping, u32 minWidth, bool zeroFill, bool hex, bool prefix); // "%d", "0x%X" or "%X"
     void SetFloat(float value, u32 digits);                   // "%.<digits>g"
-    // Blanks, tabs, CR and LF are ignored wherever they stand. Decimal reads an optional sign and
+    // Blanks, tabs, CR and LF are ignored wherever they stand; then, as the C library reads a
+    // number, leading form feeds and vertical tabs are skipped. Decimal reads an optional sign and
     // digits, saturating at the s32 bounds ("-1" gives 0xFFFFFFFF); hex an optional sign and "0x"
     // and hex digits, saturating at 0xFFFFFFFF. A zero is valid only when the text is all '0'.
     // An empty text gives 0 and false.
     bool ParseUInt(u32& out, bool hex = false) const;
-    // The longest prefix of [sign] digits [. digits] [(e|E|d|D) [sign] digits]; no "nan", "inf" or
+    // After the same blank removal and skip, the longest prefix of
+    // [sign] digits [. digits] [(e|E|d|D) [sign] digits]; no "nan", "inf" or
     // hex forms. A zero result is valid when the text, cut at its exponent letter and stripped of
     // a sign and every '0', is empty or ".".
     bool ParseFloat(float& out) const;

@@ -4,6 +4,8 @@
 
 #include "platform/instance/Instance.h"
 #include "platform/process/Process.h"
+#include "system/SystemArchiveKvn.h"
+#include "system/SystemConfigDisplay.h"
 
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -210,10 +212,25 @@ TEST_F(FrontEndTest, an_unreadable_or_foreign_settings_file_is_kept_aside)
 {
     RunOnce();
     const std::string good = ReadText(ConfigPath());
-    ASSERT_GT(good.size(), 13u);
-    std::string foreign = good;
-    foreign[9] = char(0x00), foreign[10] = char(0x20), foreign[11] = char(0x00), foreign[12] = char(0x0B); // another class
-    const std::string cases[] = {good.substr(0, good.size() / 2), foreign, "not a settings file"};
+    // A whole, readable Kvn file of another class, written while the engines run.
+    {
+        UiTestDriver driver([](const std::string& m) { ADD_FAILURE() << m; });
+        driver.ExpectDialog(102, [&](DialogDriver& d) {
+            CSystemConfigDisplay* display = new CSystemConfigDisplay;
+            display->AddRef();
+            CClassicStringInt path;
+            GetFrontEndApp()->GetConfigPath(path);
+            CSystemArchiveKvn archive;
+            EXPECT_TRUE(archive.SaveNodToFile(path, display, nullptr, 0, 7, false, false));
+            display->Release();
+            d.PressEscape();
+        });
+        CFrontEndApp app;
+        Run(app);
+    }
+    const std::string foreign = ReadText(ConfigPath());
+    ASSERT_NE(foreign, good);
+    const std::string cases[] = {foreign, good.substr(0, good.size() / 2), "not a settings file"};
     for (const std::string& bytes : cases)
     {
         WriteText(ConfigPath(), bytes);

@@ -284,13 +284,26 @@ TEST_F(UpdateCheckTest, no_host_connects_nowhere_and_unreachable_or_untrusted_se
         EXPECT_FALSE(RunCheck());
     }
     {
+        // A server that never answers: the transfer's stall limit ends the wait.
+        TestServer silent(m_Folder, "silent", http_test::TlsOptions(s_Certificates, "valid"));
+        Answer(0, "", "silent");
+        platform::HttpSettings settings = platform::GetHttpSettings();
+        settings.stallTimeoutS = 1;
+        platform::SetHttpSettings(settings);
+        m_Setup.m_UpdatePort = silent.Port();
+        NewScript().ExpectBox(kFailed + u"\nFailed in async operation, Error: 12 002", u"Error", MB_OK, IDOK, kMainId);
+        EXPECT_FALSE(RunCheck());
+        platform::SetHttpSettings(platform::HttpSettings());
+        std::filesystem::remove(m_Folder + "/update/action0.status");
+    }
+    {
         TestServer untrusted(m_Folder, "untrusted", http_test::TlsOptions(s_Certificates, "untrusted"));
         m_Setup.m_UpdatePort = untrusted.Port();
         UiTestDriver& driver = NewScript();
         driver.ExpectBox(kFailed + u"\nFailed in async operation, Error: 12 045", u"Error", MB_OK, IDOK, kMainId);
         EXPECT_FALSE(RunCheck());
     }
-    EXPECT_TRUE(UpdateRequests().empty());
+    EXPECT_TRUE(UpdateRequests().empty()) << "the silent and untrusted servers have logs of their own";
     EXPECT_EQ(Registry("PatchAvailable"), "<none>");
 }
 
@@ -351,6 +364,9 @@ TEST_F(UpdateCheckTest, a_verified_download_is_saved_reported_and_opened_and_the
 {
     const std::string data = http_test::Pattern(300000);
     OfferFile("size=300000", Digest(data));
+    m_Setup.m_UseProxy = true; // no proxy on the way: the login goes nowhere
+    m_Setup.m_ProxyLogin = "player";
+    m_Setup.m_ProxyPassword = "secret";
     UiTestDriver& driver = NewScript();
     ExpectOffer(driver, IDYES);
     driver.ExpectDialog(IDD_DOWNLOAD, [](DialogDriver& d) {
@@ -371,6 +387,9 @@ TEST_F(UpdateCheckTest, a_verified_download_is_saved_reported_and_opened_and_the
     EXPECT_EQ(ShellCalls(1), std::vector<std::string>{path});
     EXPECT_EQ(CountRequests("action=3&id_download=77&protocol=2&time="), 1u);
     EXPECT_EQ(CountRequests("action=4"), 0u);
+    for (const std::string& log : {m_Update->Log(), m_Download->Log()})
+        for (const std::string& line : Lines(log))
+            EXPECT_NE(line.find(" authorization=- proxy-authorization=-"), std::string::npos) << line;
 }
 
 TEST_F(UpdateCheckTest, a_tampered_cut_or_dropped_download_is_refused_reported_and_never_opened)

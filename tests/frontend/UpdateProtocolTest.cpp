@@ -157,7 +157,8 @@ TEST(UpdateFigures, kilobytes_round_up_and_percentages_never_wrap)
     EXPECT_EQ(UpdatePercent(500, 1000), 50u);
     EXPECT_EQ(UpdatePercent(999, 1000), 99u);         // truncated
     EXPECT_EQ(UpdatePercent(60000000, 100000000), 60u); // past 2^32 / 100 in the product
-    EXPECT_EQ(UpdatePercent(4294967295u, 4294967295u), 100u);
+    EXPECT_EQ(UpdatePercent(4294967294u, 4294967294u), 100u);
+    EXPECT_EQ(UpdatePercent(3000000000u, 4294967295u), 0u); // a length past 4 GiB: no percentage
     EXPECT_EQ(UpdatePercent(2000 + 16384, 2000), 100u); // the pending read's room counted: clamped
 }
 

@@ -61,13 +61,21 @@ def main():
         fail("Xvfb and xdotool are needed (scripts/install-deps installs them)")
     folder, env = prepare(front_end, game, translations, scratch)
 
-    display = ":%d" % (90 + os.getpid() % 500)
-    server = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # The server picks a free display and tells its number when it is ready.
+    ready, told = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(told), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(told,))
+    os.close(told)
     try:
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(ready, 16)
+            if not chunk:
+                fail("the X server did not start")
+            number += chunk
+        os.close(ready)
+        display = ":" + number.decode().strip()
         env["DISPLAY"] = display
-        wait_for(lambda: subprocess.run(["xdotool", "getmouselocation"], env=env, capture_output=True).returncode == 0,
-                 20, "the X server")
         # A first start writes the settings after its network question: answer it with Escape
         # (Cancel), then leave the main window with Escape (Exit).
         program = subprocess.Popen([os.path.join(folder, "brask")], cwd=scratch, env=env)

@@ -12,6 +12,7 @@
 #include "utilities/ClassicArchive.h"
 #include "utilities/ClassicI18n.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -303,8 +304,10 @@ TEST_F(NetMasterServer, LoginStartsTheReportsItAsksFor)
     m_Master.Drain();
     const std::vector<std::string> paths = m_Fake.Paths();
     ASSERT_EQ(paths.size(), 5u);
-    EXPECT_EQ(paths[3], "/mp/put.php?type=devicecaps&id=00x5_0x322&gfx_vnd=5&gfx_dev=802");
-    EXPECT_EQ(paths[4], "/mp/put.php?type=devicecaps&id=acme_0x322&gfx_vnd=5&gfx_dev=802");
+    // The two uploads run side by side: the server may see them in either order.
+    EXPECT_THAT(std::vector<std::string>(paths.begin() + 3, paths.end()),
+                testing::UnorderedElementsAre("/mp/put.php?type=devicecaps&id=00x5_0x322&gfx_vnd=5&gfx_dev=802",
+                                              "/mp/put.php?type=devicecaps&id=acme_0x322&gfx_vnd=5&gfx_dev=802"));
     GetGfxDeviceInfo().m_VendorId = 0;
     GetGfxDeviceInfo().m_DeviceId = 0;
 }

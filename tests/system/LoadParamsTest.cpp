@@ -358,3 +358,29 @@ TEST_F(KvnFiles, a_reference_to_a_pack_not_there_yet_loads_the_default_and_waits
     SetSystemPackManager(nullptr);
     packs->Release();
 }
+
+// The header-chunk cache from a fid's object (also one held by a variant) and from its file.
+TEST_F(KvnFiles, header_chunks_come_from_the_object_or_the_file)
+{
+    CKvnNodRef node(new CKvnTestNode);
+    ASSERT_EQ(Save(u"Head.Kvn", node.m_Nod), 1u);
+    CSystemFid* fid = node.m_Nod->GetFid();
+    ASSERT_NE(fid, nullptr);
+    fid->InvalidateHeader();
+    EXPECT_EQ(fid->GetMainClassId(), kKvnTestClassId_Node) << "read again from the file";
+    fid->InvalidateHeader();
+    fid->ReadHeaderChunks();
+    EXPECT_EQ(fid->GetHeaderState(), kSystemFidHeaderNone) << "the file has no header chunks";
+
+    CKvnNodRef variantRef(new CSystemFidFile);
+    CSystemFid* variant = static_cast<CSystemFid*>(variantRef.m_Nod);
+    fid->AddVariant(variant);
+    fid->UnbindNod();
+    fid->InvalidateHeader();
+    fid->PrepareHeaderChunks();
+    EXPECT_EQ(fid->GetHeaderState(), kSystemFidHeaderNotRead) << "no object: nothing to collect";
+    variant->BindNod(node.m_Nod);
+    fid->PrepareHeaderChunks();
+    EXPECT_EQ(fid->GetHeaderState(), kSystemFidHeaderNone) << "the variant's object has none";
+    variant->UnbindNod();
+}

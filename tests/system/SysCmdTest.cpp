@@ -210,14 +210,16 @@ TEST(SysCmd, the_commands_archive_their_chunks)
     EXPECT_EQ(image, KvnBin("4b564e 0600 42 55 55 45 0010010b 00000000 02000000 00000000"
                             "0010010b 01000000 00d0000b 00600501 0050000b 00d0000b 05000000 612e4b766e 01decafa"
                             "01000000 01decafa"));
-    CKvnNodRef read(KvnReadImage(image));
-    ASSERT_NE(read.m_Nod, nullptr);
+    // Read back (with two children of their own: a script node has one parent).
+    MwSetChild(inst->m_Second, static_cast<CMwCmdExp*>(LoadNod("b.Kvn")));
+    CKvnNodRef read(KvnReadImage(KvnWriteImage(asserting.m_Nod, 0)));
+    ASSERT_NE(read.m_Nod, nullptr) << TakeKvnLog();
     read.m_Nod->Release(); // the reference KvnReadImage gave
     const CSystemCmdAssert* back = static_cast<CSystemCmdAssert*>(read.m_Nod);
-    ASSERT_NE(back->m_First, nullptr);
-    EXPECT_EQ(back->m_First, back->m_Second);
+    ASSERT_TRUE(back->m_First && back->m_Second);
     EXPECT_EQ(sys_test::S(static_cast<CSystemCmdLoadNod*>(back->m_First)->m_FileName), "a.Kvn");
     EXPECT_EQ(static_cast<CSystemCmdLoadNod*>(back->m_First)->m_ClassId, 0x0B005000u);
+    EXPECT_EQ(sys_test::S(static_cast<CSystemCmdLoadNod*>(back->m_Second)->m_FileName), "b.Kvn");
 
     // An Exec of the older chunk has no second child; written again it has the newer chunk.
     const std::string old = KvnBin("4b564e 0600 42 55 55 45 0000010b 00000000 02000000 00000000"

@@ -196,9 +196,6 @@ TEST(ClassicArchive, read_line_rules)
         {"|\n\r\n", "\n", false, 4},        // an escaped LF never ends the line
         {"\r|\nz\r\n", "\r\nz", false, 6},
         {"\r\n", "", false, 2},
-        {"abc", "abc", false, 3},           // the end of the stream ends the line
-        {"ab|", "ab", false, 3},
-        {"ab|\r", "ab", true, 4},
     };
     for (const Case& c : cases)
     {
@@ -212,8 +209,11 @@ TEST(ClassicArchive, read_line_rules)
         EXPECT_EQ(continued, c.continued) << c.input;
         EXPECT_EQ(end, c.end) << c.input;
     }
-    EXPECT_THROW(Read("", true, [](CClassicArchive& a) { a.ReadLine(); }), CClassicBufferException)
-        << "a line that starts past the end of a memory buffer";
+    // Bytes are read one at a time: a memory buffer throws when a line, even its last one, runs
+    // past its end.
+    for (const char* input : {"", "abc", "ab|", "ab|\r"})
+        EXPECT_THROW(Read(input, true, [](CClassicArchive& a) { a.ReadLine(); }), CClassicBufferException)
+            << "a line that runs past the end of a memory buffer: " << input;
 }
 
 TEST(ClassicArchive, text_lines_read_as_the_c_library_reads_them)

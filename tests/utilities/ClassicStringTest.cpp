@@ -300,6 +300,8 @@ static void CheckParseUInt()
         {"000", true, 0, true},        {"FFFFFFFF", true, 0xFFFFFFFF, true},
         {"123456789AB", true, 0xFFFFFFFF, true},      // saturated, not cut to 0x456789AB
         {"-1", true, 0xFFFFFFFF, true}, {"g", true, 0, false},
+        {"\f\v12", false, 12, true},   {" \v-3", false, 0xFFFFFFFD, true}, {"\f0x1f", true, 0x1F, true}, // skipped as C does
+        {"1\f2", false, 1, true},
     };
     for (const Case& c : cases)
     {
@@ -325,7 +327,7 @@ static void CheckParseFloat()
         {"0.000", 0.f, true},   {"-", 0.f, true},        {".0", 0.f, true},       {"0e7", 0.f, true},
         {"-0.0", 0.f, true},    {"0d5e3", 0.f, true},    {"x", 0.f, false},       {"", 0.f, false},
         {"nan", 0.f, false},    {"inf", 0.f, false},     {"infinity", 0.f, false}, {"0x1p4", 0.f, false},
-        {"0,5", 0.f, false},
+        {"0,5", 0.f, false},    {"\f\v1.5", 1.5f, true}, {" \v-2", -2.f, true},  {"2\f5", 2.f, true},
     };
     for (const Case& c : cases)
     {

@@ -158,7 +158,7 @@ TEST(ClassicCompressedBlock, whole_content_round_trips_at_any_position_through_e
     ReturnPooledBuffer(&result);
 }
 
-TEST(ClassicCompressedBlock, short_corrupt_or_oversized_blocks_give_null_and_keep_no_buffer)
+TEST(ClassicCompressedBlock, short_corrupt_or_oversized_blocks_give_null_or_the_memory_streams_exception)
 {
     const std::vector<u8> good = BlockOf(Text(4096));
     const u32 packed = ClassicLoadU32(good.data() + 4);
@@ -173,6 +173,7 @@ TEST(ClassicCompressedBlock, short_corrupt_or_oversized_blocks_give_null_and_kee
     {
         const char* what;
         std::function<std::vector<u8>()> make;
+        bool endsEarly = false;           // a memory stream then throws as its reads do
     };
     const auto mutated = [&](std::function<void(std::vector<u8>&)> change) {
         return [&good, change] {
@@ -182,9 +183,9 @@ TEST(ClassicCompressedBlock, short_corrupt_or_oversized_blocks_give_null_and_kee
         };
     };
     const Case cases[] = {
-        {"nothing at all", [] { return std::vector<u8>(); }},
-        {"header cut short", [&] { return std::vector<u8>(good.begin(), good.begin() + 6); }},
-        {"packed bytes cut short", [&] { return std::vector<u8>(good.begin(), good.end() - 5); }},
+        {"nothing at all", [] { return std::vector<u8>(); }, true},
+        {"header cut short", [&] { return std::vector<u8>(good.begin(), good.begin() + 6); }, true},
+        {"packed bytes cut short", [&] { return std::vector<u8>(good.begin(), good.end() - 5); }, true},
         {"packed size one less", mutated([&](std::vector<u8>& b) { ClassicStoreU32(b.data() + 4, packed - 1); })},
         {"packed size one more, a stray byte after the end marker",
          mutated([&](std::vector<u8>& b) { ClassicStoreU32(b.data() + 4, packed + 1); b.push_back(0); })},
@@ -204,17 +205,20 @@ TEST(ClassicCompressedBlock, short_corrupt_or_oversized_blocks_give_null_and_kee
         {
             const u32 pooled = GetPooledBufferCount();
             CClassicMemoryBuffer* result = nullptr;
-            EXPECT_NO_THROW(result = ReadBlock(kind, c.make())) << c.what << " from " << kStreamNames[kind];
+            if (kind == kMemory && c.endsEarly)
+                EXPECT_THROW(result = ReadBlock(kind, c.make()), CClassicBufferException) << c.what;
+            else
+                EXPECT_NO_THROW(result = ReadBlock(kind, c.make())) << c.what << " from " << kStreamNames[kind];
             EXPECT_EQ(result, nullptr) << c.what << " from " << kStreamNames[kind];
             EXPECT_LE(GetPooledBufferCount(), pooled) << c.what;
             delete result;
         }
 
-    // A stream positioned past its end reads no header.
+    // A memory stream positioned past its end throws at the header.
     CClassicMemoryBuffer past;
     Fill(past, good);
     past.SetPosition(u32(good.size()) + 1);
-    EXPECT_EQ(CClassicBuffer::ReadCompressedBlock(past), nullptr);
+    EXPECT_THROW(CClassicBuffer::ReadCompressedBlock(past), CClassicBufferException);
 }
 
 TEST(ClassicCompressedBlock, file_that_ends_early_never_decompresses_old_scratch_bytes_and_leaks_nothing)
