@@ -1,11 +1,11 @@
 #include "frontend/BenchDlg.h"
 
+#include "frontend/DialogTexts.h"
 #include "frontend/FrontEndApp.h"
 #include "frontend/FrontEndText.h"
 #include "frontend/res/Resource.h"
 #include "frontend/res/Templates.h"
 #include "platform/clock/Clock.h"
-#include "platform/fs/Path.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/MessageBox.h"
 #include "system/SystemArchiveKvn.h"
@@ -67,20 +67,6 @@ std::string ShortNumber(float value)
     char text[32];
     const std::to_chars_result r = std::to_chars(text, text + sizeof text, double(value), std::chars_format::general, 3);
     return std::string(text, r.ptr);
-}
-
-std::string NativeOf(const CClassicStringInt& path)
-{
-    std::string native;
-    platform::ToNativeForm(ToView(path), native);
-    return native;
-}
-
-CClassicStringInt ShownPath(const CClassicStringInt& path)
-{
-    CClassicStringInt shown;
-    shown.AssignUtf8(CClassicStringView(NativeOf(path).c_str()));
-    return shown;
 }
 
 CClassicStringInt InFolder(const char* name)
@@ -163,9 +149,9 @@ bool CBenchDlg::OnInitDialog()
 {
     Dialog::OnInitDialog();
     SetWindowText(Tr(u"|DialogTitle|Bench"));
-    GetItem(IDOK).SetWindowText(Tr(u"Run"));
-    GetItem(IDCANCEL).SetWindowText(Tr(u"Cancel"));
-    GetItem(IDC_BENCH_CONFIGS_LABEL).SetWindowText(Tr(u"Configurations to bench"));
+    static const CDialogText kTexts[] = {
+        {IDOK, u"Run"}, {IDCANCEL, u"Cancel"}, {IDC_BENCH_CONFIGS_LABEL, u"Configurations to bench"}};
+    SetDialogTexts(*this, kTexts);
 
     ComboBox configs = GetComboBox(IDC_BENCH_CONFIGS);
     configs.ResetContent();
@@ -330,7 +316,7 @@ void CBenchDlg::ReadResult(bool success)
         CBenchResult result;
         if (found)
         {
-            std::ifstream in(NativeOf(path), std::ios::binary);
+            std::ifstream in(NativePath(path), std::ios::binary);
             char data[kResultReadLimit];
             in.read(data, sizeof data);
             result = ParseBenchResult(data, std::size_t(in.gcount()));

@@ -1,5 +1,6 @@
 #include "frontend/DisplayCompatDlg.h"
 
+#include "frontend/DialogTexts.h"
 #include "frontend/FrontEndApp.h"
 #include "frontend/FrontEndText.h"
 #include "frontend/res/Resource.h"
@@ -38,12 +39,7 @@ const Switch kSwitches[] = {
     {IDC_COMPAT_DISABLE_ZBUFFER_RANGE, &CSystemConfigDisplay::m_DisableZBufferRange},
 };
 
-struct Label
-{
-    int id;
-    const char16_t* key;
-};
-const Label kLabels[] = {
+const CDialogText kLabels[] = {
     {IDC_COMPAT_REFRESH_LABEL, u"Refresh rate"},
     {IDC_COMPAT_VSYNC_LABEL, u"Display VSync"},
     {IDC_COMPAT_COLOR_DEPTH_LABEL, u"Color depth"},
@@ -146,8 +142,7 @@ bool CDisplayCompatDlg::OnInitDialog()
     if (const CSystemConfig* config = Settings())
         if (const CSystemConfigDisplay* display = config->m_IsSafeMode ? config->m_DisplaySafe : config->m_Display)
             LoadFromDisplay(*display);
-    for (const Label& label : kLabels)
-        GetItem(label.id).SetWindowText(Tr(label.key));
+    SetDialogTexts(*this, kLabels);
     UpdateData(false);
     OnAgpSliderMove();
     return true;

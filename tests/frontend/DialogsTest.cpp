@@ -14,6 +14,7 @@
 #include "system/SystemConfigDisplay.h"
 #include "utilities/ClassicI18n.h"
 
+#include <functional>
 #include <set>
 
 using namespace frontend_test;
@@ -54,9 +55,15 @@ void WalkEveryDialog(UiTestDriver& driver, const std::string& language, std::set
         Inspect(d, "custom_data_" + language);
         d.Click(IDOK);
     });
-    driver.ExpectDialog(IDD_CONFIG, [&, language](DialogDriver& d) {
-        seen.insert(IDD_CONFIG);
-        Inspect(d, "config_" + language);
+    // The settings dialogs: each looked at, then what the player does there.
+    auto look = [&driver, &seen, language](int id, const char* name, std::function<void(DialogDriver&)> then) {
+        driver.ExpectDialog(id, [&seen, id, name, language, then](DialogDriver& d) {
+            seen.insert(id);
+            Inspect(d, name + ("_" + language));
+            then(d);
+        });
+    };
+    look(IDD_CONFIG, "config", [language](DialogDriver& d) {
         CDisplayCompatDlg compat(&d.GetDialog());
         compat.DoModal();
         d.Click(IDC_CONFIG_BENCH);
@@ -64,16 +71,8 @@ void WalkEveryDialog(UiTestDriver& driver, const std::string& language, std::set
         Inspect(d, "config_windowed_" + language);
         d.Click(IDCANCEL);
     });
-    driver.ExpectDialog(IDD_DISPLAY_COMPAT, [&, language](DialogDriver& d) {
-        seen.insert(IDD_DISPLAY_COMPAT);
-        Inspect(d, "display_compat_" + language);
-        d.Click(IDCANCEL);
-    });
-    driver.ExpectDialog(IDD_BENCH, [&, language](DialogDriver& d) {
-        seen.insert(IDD_BENCH);
-        Inspect(d, "bench_" + language);
-        d.Click(IDCANCEL);
-    });
+    look(IDD_DISPLAY_COMPAT, "display_compat", [](DialogDriver& d) { d.Click(IDCANCEL); });
+    look(IDD_BENCH, "bench", [](DialogDriver& d) { d.Click(IDCANCEL); });
 }
 
 } // namespace
