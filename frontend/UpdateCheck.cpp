@@ -140,8 +140,8 @@ CClassicString CUpdateConversation::CheckPath(u32 action) const
 void CUpdateConversation::Run()
 {
     m_Client.SetCredentials(m_Setup.m_UseProxy, m_Setup.m_ProxyLogin, m_Setup.m_ProxyPassword);
-    if (m_Setup.m_UpdateHost.IsEmpty())
-        return;
+    if (m_Setup.m_UpdateHost.IsEmpty()) // an edition without update server: the check fails as for one out of reach
+        return Error();
     const CEditionRoutes routes(m_Setup);
     if (!m_Client.ConnectToServer(m_Setup.m_UpdateHost, kHttpsPort))
         return Error();

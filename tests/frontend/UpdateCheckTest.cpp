@@ -266,8 +266,10 @@ TEST_F(UpdateCheckTest, no_host_connects_nowhere_and_unreachable_or_untrusted_se
 {
     {
         m_Setup.m_UpdateHost = "";
-        NewScript();
+        UiTestDriver& driver = NewScript();
+        driver.ExpectBox(kFailed, u"Error", MB_OK, IDOK, kMainId);
         EXPECT_FALSE(RunCheck());
+        EXPECT_TRUE(UpdateRequests().empty());
     }
     {
         m_Setup.m_UpdateHost = "bad host";
