@@ -44,6 +44,9 @@ fi
 # The programs and catalogues of this build.
 cp "$build/frontend/brask" "$demo/brask"
 cp "$build/tools/fake-game/fake-game" "$demo/$edition"
+# The replay the benchmark dialog gives the game (the stand-in only needs it to exist).
+mkdir -p "$demo/GameData/Tracks/Replays"
+touch "$demo/GameData/Tracks/Replays/Bench.Replay.Kvn"
 rm -rf "$demo/GameData/Translations"
 mkdir -p "$demo/GameData/Translations"
 for po in frontend/res/po/*.po; do
