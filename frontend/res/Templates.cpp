@@ -62,6 +62,12 @@ const DialogTemplate* const kAll[] = {
     &kCustomDataDlgTemplate,
     &kHelpDlgTemplate,
     &kDownloadDlgTemplate,
+    &kAdvancedDlgTemplate,
+    &kDisplayPageTemplate,
+    &kAudioPageTemplate,
+    &kNetworkPageTemplate,
+    &kGamePageTemplate,
+    &kInputsPageTemplate,
 };
 
 } // namespace

@@ -10,6 +10,12 @@ extern const platform::ui::DialogTemplate kMainDlgTemplate;
 extern const platform::ui::DialogTemplate kHelpDlgTemplate;
 extern const platform::ui::DialogTemplate kCustomDataDlgTemplate;
 extern const platform::ui::DialogTemplate kDownloadDlgTemplate;
+extern const platform::ui::DialogTemplate kAdvancedDlgTemplate;
+extern const platform::ui::DialogTemplate kDisplayPageTemplate;
+extern const platform::ui::DialogTemplate kAudioPageTemplate;
+extern const platform::ui::DialogTemplate kNetworkPageTemplate;
+extern const platform::ui::DialogTemplate kGamePageTemplate;
+extern const platform::ui::DialogTemplate kInputsPageTemplate;
 
 struct CDialogTemplateList
 {
