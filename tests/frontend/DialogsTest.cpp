@@ -56,6 +56,11 @@ void WalkEveryDialog(UiTestDriver& driver, const std::string& language, std::set
             EXPECT_TRUE(d.Page(pages[tab].first).GetDialog().IsWindowVisible());
             Inspect(d, std::string("advanced_") + pages[tab].second + "_" + language);
         }
+        // The display page customised: the preset list and the depth field show.
+        d.SelectTab(IDC_ADVANCED_TAB, 0);
+        d.Page(IDD_DISPLAY_PAGE).Click(IDC_DISPLAY_CUSTOMIZE);
+        d.Page(IDD_DISPLAY_PAGE).Select(IDC_DISPLAY_ZCLIP, 1);
+        Inspect(d, "advanced_display_custom_" + language);
         d.Click(IDCANCEL);
     });
     driver.ExpectDialog(IDD_HELP, [&, language](DialogDriver& d) {
