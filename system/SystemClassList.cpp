@@ -39,6 +39,10 @@ void RegisterSystemClasses()
     // The System engine's create table (CSystemEngine::CreateInstance): one row per class.
     static const CMwCreatable s_Creatables[] = {
         {kSystemClassId_CSystemConfig, &MwNew<CSystemConfig>},
+        {kSystemClassId_CSystemMouse, &MwNew<CSystemMouse>},
+        {kSystemClassId_CSystemKeyboard, &MwNew<CSystemKeyboard>},
+        {kSystemClassId_CSystemWindow, &MwNew<CSystemWindow>},
+        {kSystemClassId_CNodSystem, &MwNew<CNodSystem>},
         {kSystemClassId_CSystemFid, &MwNew<CSystemFid>},
         {kSystemClassId_CSystemFids, &MwNew<CSystemFids>},
         {kSystemClassId_CSystemFidFile, &MwNew<CSystemFidFile>},

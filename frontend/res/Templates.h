@@ -16,6 +16,9 @@ extern const platform::ui::DialogTemplate kAudioPageTemplate;
 extern const platform::ui::DialogTemplate kNetworkPageTemplate;
 extern const platform::ui::DialogTemplate kGamePageTemplate;
 extern const platform::ui::DialogTemplate kInputsPageTemplate;
+extern const platform::ui::DialogTemplate kConfigDlgTemplate;
+extern const platform::ui::DialogTemplate kDisplayCompatDlgTemplate;
+extern const platform::ui::DialogTemplate kBenchDlgTemplate;
 
 struct CDialogTemplateList
 {

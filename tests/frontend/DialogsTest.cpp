@@ -3,6 +3,7 @@
 #include "FrontEndTestSupport.h"
 
 #include "frontend/AdvancedDlg.h"
+#include "frontend/DisplayCompatDlg.h"
 #include "frontend/DownloadDlg.h"
 #include "frontend/FrontEndText.h"
 #include "frontend/res/Resource.h"
@@ -14,6 +15,7 @@
 #include "system/SystemConfigDisplay.h"
 #include "utilities/ClassicI18n.h"
 
+#include <functional>
 #include <set>
 
 using namespace frontend_test;
@@ -23,7 +25,8 @@ namespace
 
 // Every dialog of the front end that this program has, opened in the order a player reaches
 // them: the main dialog, the download dialog as an update opens it, the help dialog from the
-// main dialog, the custom-data dialog from that.
+// main dialog, the custom-data dialog from that, the configuration dialog from the main dialog,
+// the display compatibility dialog over it and the benchmark dialog from it.
 void WalkEveryDialog(UiTestDriver& driver, const std::string& language, std::set<int>& seen)
 {
     driver.ExpectDialog(IDD_MAIN, [&, language](DialogDriver& d) {
@@ -36,6 +39,7 @@ void WalkEveryDialog(UiTestDriver& driver, const std::string& language, std::set
         CAdvancedDlg advanced(&d.GetDialog());
         advanced.DoModal();
         d.Click(IDC_MAIN_HELP);
+        d.Click(IDC_MAIN_CONFIG);
         d.PressEscape();
     });
     driver.ExpectDialog(IDD_DOWNLOAD, [&, language](DialogDriver& d) {
@@ -74,6 +78,24 @@ void WalkEveryDialog(UiTestDriver& driver, const std::string& language, std::set
         Inspect(d, "custom_data_" + language);
         d.Click(IDOK);
     });
+    // The settings dialogs: each looked at, then what the player does there.
+    auto look = [&driver, &seen, language](int id, const char* name, std::function<void(DialogDriver&)> then) {
+        driver.ExpectDialog(id, [&seen, id, name, language, then](DialogDriver& d) {
+            seen.insert(id);
+            Inspect(d, name + ("_" + language));
+            then(d);
+        });
+    };
+    look(IDD_CONFIG, "config", [language](DialogDriver& d) {
+        CDisplayCompatDlg compat(&d.GetDialog());
+        compat.DoModal();
+        d.Click(IDC_CONFIG_BENCH);
+        d.Click(IDC_CONFIG_FULLSCREEN);
+        Inspect(d, "config_windowed_" + language);
+        d.Click(IDCANCEL);
+    });
+    look(IDD_DISPLAY_COMPAT, "display_compat", [](DialogDriver& d) { d.Click(IDCANCEL); });
+    look(IDD_BENCH, "bench", [](DialogDriver& d) { d.Click(IDCANCEL); });
 }
 
 } // namespace

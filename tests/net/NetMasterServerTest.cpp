@@ -411,11 +411,20 @@ TEST_F(NetMasterServer, EveryPageHasItsExactUrl)
         "&aniso4=0&aniso8=0&aniso16=0.25",
         "/mp/put.php?type=replay&id=42&checksum=CBF43926&name=my+file&k%26=v%3d1",
     };
-    ASSERT_EQ(log.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(log[i].m_Path, expected[i]) << i;
-    EXPECT_EQ(log.back().m_Method, "POST");
-    EXPECT_EQ(log.back().m_Body, "123456789");
+    // Requests run side by side, so the server may see them in another order.
+    std::vector<std::string> paths;
+    for (const CLogged& logged : log)
+    {
+        paths.push_back(logged.m_Path);
+        if (logged.m_Path.rfind("/mp/put.php", 0) == 0)
+        {
+            EXPECT_EQ(logged.m_Method, "POST");
+            EXPECT_EQ(logged.m_Body, "123456789");
+        }
+        else
+            EXPECT_EQ(logged.m_Method, "GET") << logged.m_Path;
+    }
+    EXPECT_THAT(paths, testing::UnorderedElementsAreArray(expected));
     EXPECT_FALSE(m_Own.m_Desc.IsEmpty());
 }
 
