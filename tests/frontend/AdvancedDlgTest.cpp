@@ -13,6 +13,7 @@
 #include "system/SystemHost.h"
 #include "utilities/ClassicI18n.h"
 
+#include <cmath>
 #include <cstring>
 
 using namespace frontend_test;
@@ -581,4 +582,47 @@ TEST_F(AdvancedDlgTest, in_safe_mode_the_page_shows_the_safe_display_and_stores_
     EXPECT_EQ(c.m_DisplaySafe->m_Shadows, safe.m_Shadows);
     EXPECT_EQ(c.m_Display->m_Shadows, display.m_Shadows);
     EXPECT_EQ(c.m_Display->m_ForceFxColors, display.m_ForceFxColors);
+}
+
+// The whole front end: the configuration dialog's Advanced button, the display page's
+// Compatibility button, and the configuration dialog reloaded after OK and after Reset all.
+TEST_F(FrontEndTest, the_configuration_dialog_opens_the_advanced_settings_and_shows_what_they_changed)
+{
+    RunOnce();
+    UiTestDriver driver([](const std::string& m) { ADD_FAILURE() << m; });
+    driver.ExpectDialog(IDD_MAIN, [](DialogDriver& d) {
+        d.Click(IDC_MAIN_CONFIG);
+        d.PressEscape();
+    });
+    driver.ExpectDialog(IDD_CONFIG, [](DialogDriver& d) {
+        Dialog& config = d.GetDialog();
+        ASSERT_FALSE(GetFrontEndApp()->m_Config->m_Display->m_Customize);
+        EXPECT_TRUE(config.GetItem(IDC_CONFIG_QUALITY).IsWindowVisible());
+        d.Click(IDC_CONFIG_ADVANCED);
+        EXPECT_FALSE(config.GetItem(IDC_CONFIG_QUALITY).IsWindowVisible()) << "custom display settings";
+        d.SetSlider(IDC_CONFIG_SOUND_VOLUME, 5);
+        d.Click(IDC_CONFIG_ADVANCED);
+        const int reset = int(std::lround(CSystemConfig().m_AudioSoundVolume * 100));
+        ASSERT_NE(reset, 5);
+        EXPECT_EQ(config.GetTrackbar(IDC_CONFIG_SOUND_VOLUME).GetPos(), reset) << "reloaded after Reset all";
+        d.Click(IDCANCEL);
+    });
+    driver.ExpectDialog(IDD_ADVANCED, [](DialogDriver& d) {
+        EXPECT_EQ(d.GetDialog().GetParent()->GetTemplateId(), IDD_CONFIG);
+        d.Page(IDD_DISPLAY_PAGE).Click(IDC_DISPLAY_CUSTOMIZE);
+        d.Click(IDOK);
+    });
+    driver.ExpectDialog(IDD_ADVANCED, [](DialogDriver& d) {
+        EXPECT_TRUE(GetFrontEndApp()->m_Config->m_Display->m_Customize);
+        EXPECT_FLOAT_EQ(GetFrontEndApp()->m_Config->m_AudioSoundVolume, 0.05f);
+        d.Page(IDD_DISPLAY_PAGE).Click(IDC_DISPLAY_COMPATIBILITY);
+        d.Click(IDC_ADVANCED_RESET_ALL);
+        d.Click(IDCANCEL);
+    });
+    driver.ExpectDialog(IDD_DISPLAY_COMPAT, [](DialogDriver& d) {
+        EXPECT_EQ(d.GetDialog().GetParent()->GetTemplateId(), IDD_ADVANCED);
+        d.Click(IDCANCEL);
+    });
+    CFrontEndApp app;
+    Run(app);
 }
