@@ -81,6 +81,41 @@ bool FitsSettingsText(const std::u16string& text)
 
 } // namespace
 
+void CPageChoices::Fill(Dialog& page) const
+{
+    for (int i = 0; i < m_Count; ++i)
+        if (m_Table[i].m_MemberId)
+            FillEnum(page, m_Table[i].m_Id, m_Table[i].m_MemberId);
+}
+
+void CPageChoices::Exchange(DataExchange& dx)
+{
+    for (int i = 0; i < m_Count; ++i)
+        if (m_Table[i].m_MemberId)
+            DDX_CBIndex(dx, m_Table[i].m_Id, m_Selections[i]);
+        else
+            DDX_Check(dx, m_Table[i].m_Id, m_Checks[i]);
+}
+
+void CPageChoices::Load(const CSystemConfig& config)
+{
+    for (int i = 0; i < m_Count; ++i)
+    {
+        const u32 value = config.*m_Table[i].m_Field;
+        m_Selections[i] = int(value);
+        m_Checks[i] = value != 0;
+    }
+}
+
+void CPageChoices::Store(CSystemConfig& config) const
+{
+    for (int i = 0; i < m_Count; ++i)
+    {
+        u32& value = config.*m_Table[i].m_Field;
+        value = m_Table[i].m_MemberId ? Chosen(m_Selections[i], value) : u32(m_Checks[i]);
+    }
+}
+
 void CSettingsPage::ResetSection(int section)
 {
     CSystemConfig* config = AppConfig();
@@ -92,15 +127,43 @@ void CSettingsPage::ResetSection(int section)
     UpdateData(false);
 }
 
-void CSettingsPage::SetLabel(std::u16string& member, int id, const char16_t* key)
+void CSettingsPage::ExchangeLabels(DataExchange& dx)
 {
-    member = Tr(key);
-    GetItem(id).SetWindowText(member);
+    for (int i = 0; i < m_LabelCount; ++i)
+        DDX_Text(dx, m_LabelTable[i].m_Id, m_Labels[i]);
+}
+
+void CSettingsPage::SetTexts()
+{
+    for (int i = 0; i < m_LabelCount; ++i)
+    {
+        m_Labels[i] = Tr(m_LabelTable[i].m_Key);
+        GetItem(m_LabelTable[i].m_Id).SetWindowText(m_Labels[i]);
+    }
+    GetItem(IDC_PAGE_RESET).SetWindowText(Tr(u"Reset to defaults"));
 }
 
 // Audio page.
 
-CAudioPage::CAudioPage(Dialog* parent) : CSettingsPage(kAudioPageTemplate, parent)
+namespace
+{
+
+const CPageLabel kAudioLabels[] = {
+    {IDC_AUDIO_QUALITY_LABEL, u"|Audio|Quality"},         {IDC_AUDIO_ACCELERATION_LABEL, u"|Audio|Acceleration"},
+    {IDC_AUDIO_QUALITY_3D_LABEL, u"|Audio|3d quality(soft)"}, {IDC_AUDIO_SPEAKERS_LABEL, u"|Audio|Speakers"},
+    {IDC_AUDIO_EAX_LABEL, u"|Audio|Enable EAX"},
+};
+const CPageChoice kAudioChoices[] = {
+    {IDC_AUDIO_QUALITY, &CSystemConfig::m_AudioGlobalQuality, kAudioGlobalQualityMemberId},
+    {IDC_AUDIO_ACCELERATION, &CSystemConfig::m_AudioAcceleration, kAudioAccelerationMemberId},
+    {IDC_AUDIO_QUALITY_3D, &CSystemConfig::m_AudioQuality3d, kAudioQuality3dMemberId},
+    {IDC_AUDIO_SPEAKERS, &CSystemConfig::m_AudioSpeakerConfig, kAudioSpeakerConfigMemberId},
+    {IDC_AUDIO_EAX, &CSystemConfig::m_AudioUseEAX, 0},
+};
+
+} // namespace
+
+CAudioPage::CAudioPage(Dialog* parent) : CSettingsPage(kAudioPageTemplate, parent, kAudioLabels), m_Choices(kAudioChoices)
 {
     On(IDC_PAGE_RESET, Notify::Clicked, [this] { ResetSection(kSectionAudio); });
 }
@@ -108,62 +171,54 @@ CAudioPage::CAudioPage(Dialog* parent) : CSettingsPage(kAudioPageTemplate, paren
 bool CAudioPage::OnInitDialog()
 {
     Dialog::OnInitDialog();
-    FillEnum(*this, IDC_AUDIO_QUALITY, kAudioGlobalQualityMemberId);
-    FillEnum(*this, IDC_AUDIO_ACCELERATION, kAudioAccelerationMemberId);
-    FillEnum(*this, IDC_AUDIO_QUALITY_3D, kAudioQuality3dMemberId);
-    FillEnum(*this, IDC_AUDIO_SPEAKERS, kAudioSpeakerConfigMemberId);
+    m_Choices.Fill(*this);
     return true;
 }
 
 void CAudioPage::DoDataExchange(DataExchange& dx)
 {
-    DDX_Text(dx, IDC_AUDIO_QUALITY_LABEL, m_Labels[0]);
-    DDX_Text(dx, IDC_AUDIO_ACCELERATION_LABEL, m_Labels[1]);
-    DDX_Text(dx, IDC_AUDIO_QUALITY_3D_LABEL, m_Labels[2]);
-    DDX_Text(dx, IDC_AUDIO_SPEAKERS_LABEL, m_Labels[3]);
-    DDX_Text(dx, IDC_AUDIO_EAX_LABEL, m_Labels[4]);
-    DDX_CBIndex(dx, IDC_AUDIO_QUALITY, m_Quality);
-    DDX_CBIndex(dx, IDC_AUDIO_ACCELERATION, m_Acceleration);
-    DDX_CBIndex(dx, IDC_AUDIO_QUALITY_3D, m_Quality3d);
-    DDX_CBIndex(dx, IDC_AUDIO_SPEAKERS, m_Speakers);
-    DDX_Check(dx, IDC_AUDIO_EAX, m_UseEax);
+    ExchangeLabels(dx);
+    m_Choices.Exchange(dx);
 }
 
 void CAudioPage::LoadFromConfig(CSystemConfig& config)
 {
-    m_Quality = int(config.m_AudioGlobalQuality);
-    m_Acceleration = int(config.m_AudioAcceleration);
-    m_Quality3d = int(config.m_AudioQuality3d);
-    m_Speakers = int(config.m_AudioSpeakerConfig);
-    m_UseEax = config.m_AudioUseEAX != 0;
+    m_Choices.Load(config);
 }
 
 void CAudioPage::StoreToConfig(CSystemConfig& config)
 {
-    config.m_AudioGlobalQuality = Chosen(m_Quality, config.m_AudioGlobalQuality);
-    config.m_AudioAcceleration = Chosen(m_Acceleration, config.m_AudioAcceleration);
-    config.m_AudioQuality3d = Chosen(m_Quality3d, config.m_AudioQuality3d);
-    config.m_AudioSpeakerConfig = Chosen(m_Speakers, config.m_AudioSpeakerConfig);
-    config.m_AudioUseEAX = m_UseEax;
-}
-
-void CAudioPage::SetTexts()
-{
-    SetLabel(m_Labels[0], IDC_AUDIO_QUALITY_LABEL, u"|Audio|Quality");
-    SetLabel(m_Labels[1], IDC_AUDIO_ACCELERATION_LABEL, u"|Audio|Acceleration");
-    SetLabel(m_Labels[2], IDC_AUDIO_QUALITY_3D_LABEL, u"|Audio|3d quality(soft)");
-    SetLabel(m_Labels[3], IDC_AUDIO_SPEAKERS_LABEL, u"|Audio|Speakers");
-    SetLabel(m_Labels[4], IDC_AUDIO_EAX_LABEL, u"|Audio|Enable EAX");
-    GetItem(IDC_PAGE_RESET).SetWindowText(Tr(u"Reset to defaults"));
+    m_Choices.Store(config);
 }
 
 // Inputs page. Positions are rounded to the nearest, so that a slider left where it was loaded
 // stores the value it showed; and such a slider keeps the record's value as it was.
 
+namespace
+{
+
+const CPageLabel kInputsLabels[] = {
+    {IDC_INPUTS_DEAD_ZONE_LABEL, u"Dead zone"},
+    {IDC_INPUTS_SENSITIVITY_LABEL, u"Sensitivity"},
+    {IDC_INPUTS_ALTERNATE_LABEL, u"Alternate method"},
+    {IDC_INPUTS_FREEZE_AXES_LABEL, u"Freeze unused axis"},
+};
+const CPageChoice kInputsChoices[] = {
+    {IDC_INPUTS_ALTERNATE, &CSystemConfig::m_InputsAlternateMethod, 0},
+    {IDC_INPUTS_FREEZE_AXES, &CSystemConfig::m_InputsFreezeUnusedAxes, 0},
+};
+
+int Position(long double scaled)
+{
+    const long p = std::lround(scaled);
+    return int(p < 0 ? 0 : p > 100 ? 100 : p);
+}
+
+} // namespace
+
 int CInputsPage::DeadZonePosition(float value)
 {
-    const long p = std::lround(static_cast<long double>(value) * 100.0L);
-    return int(p < 0 ? 0 : p > 100 ? 100 : p);
+    return Position(static_cast<long double>(value) * 100.0L);
 }
 
 float CInputsPage::DeadZoneValue(int position)
@@ -173,8 +228,7 @@ float CInputsPage::DeadZoneValue(int position)
 
 int CInputsPage::SensitivityPosition(float value)
 {
-    const long p = std::lround((static_cast<long double>(value) - 1.0L) * static_cast<long double>(33.333332f));
-    return int(p < 0 ? 0 : p > 100 ? 100 : p);
+    return Position((static_cast<long double>(value) - 1.0L) * static_cast<long double>(33.333332f));
 }
 
 float CInputsPage::SensitivityValue(int position)
@@ -182,29 +236,25 @@ float CInputsPage::SensitivityValue(int position)
     return float(static_cast<long double>(position) * static_cast<long double>(0.03f) + 1.0L);
 }
 
-CInputsPage::CInputsPage(Dialog* parent) : CSettingsPage(kInputsPageTemplate, parent)
+CInputsPage::CInputsPage(Dialog* parent)
+    : CSettingsPage(kInputsPageTemplate, parent, kInputsLabels), m_Choices(kInputsChoices)
 {
     On(IDC_PAGE_RESET, Notify::Clicked, [this] { ResetSection(kSectionInputs); });
 }
 
 void CInputsPage::DoDataExchange(DataExchange& dx)
 {
-    DDX_Text(dx, IDC_INPUTS_DEAD_ZONE_LABEL, m_Labels[0]);
-    DDX_Text(dx, IDC_INPUTS_SENSITIVITY_LABEL, m_Labels[1]);
-    DDX_Text(dx, IDC_INPUTS_ALTERNATE_LABEL, m_Labels[2]);
-    DDX_Text(dx, IDC_INPUTS_FREEZE_AXES_LABEL, m_Labels[3]);
+    ExchangeLabels(dx);
     DDX_Slider(dx, IDC_INPUTS_DEAD_ZONE, m_DeadZone);
     DDX_Slider(dx, IDC_INPUTS_SENSITIVITY, m_Sensitivity);
-    DDX_Check(dx, IDC_INPUTS_ALTERNATE, m_Alternate);
-    DDX_Check(dx, IDC_INPUTS_FREEZE_AXES, m_FreezeAxes);
+    m_Choices.Exchange(dx);
 }
 
 void CInputsPage::LoadFromConfig(CSystemConfig& config)
 {
     m_DeadZone = m_LoadedDeadZone = DeadZonePosition(config.m_InputsDeadZone);
     m_Sensitivity = m_LoadedSensitivity = SensitivityPosition(config.m_InputsSensitivity);
-    m_Alternate = config.m_InputsAlternateMethod != 0;
-    m_FreezeAxes = config.m_InputsFreezeUnusedAxes != 0;
+    m_Choices.Load(config);
 }
 
 void CInputsPage::StoreToConfig(CSystemConfig& config)
@@ -213,36 +263,38 @@ void CInputsPage::StoreToConfig(CSystemConfig& config)
         config.m_InputsDeadZone = DeadZoneValue(m_DeadZone);
     if (m_Sensitivity != m_LoadedSensitivity)
         config.m_InputsSensitivity = SensitivityValue(m_Sensitivity);
-    config.m_InputsAlternateMethod = m_Alternate;
-    config.m_InputsFreezeUnusedAxes = m_FreezeAxes;
-}
-
-void CInputsPage::SetTexts()
-{
-    SetLabel(m_Labels[0], IDC_INPUTS_DEAD_ZONE_LABEL, u"Dead zone");
-    SetLabel(m_Labels[1], IDC_INPUTS_SENSITIVITY_LABEL, u"Sensitivity");
-    SetLabel(m_Labels[2], IDC_INPUTS_ALTERNATE_LABEL, u"Alternate method");
-    SetLabel(m_Labels[3], IDC_INPUTS_FREEZE_AXES_LABEL, u"Freeze unused axis");
-    GetItem(IDC_PAGE_RESET).SetWindowText(Tr(u"Reset to defaults"));
+    m_Choices.Store(config);
 }
 
 // Network page.
 
-CNetworkPage::CNetworkPage(Dialog* parent) : CSettingsPage(kNetworkPageTemplate, parent)
+namespace
+{
+
+const CPageLabel kNetworkLabels[] = {
+    {IDC_NETWORK_SERVER_PORT_LABEL, u"Server Port"},
+    {IDC_NETWORK_CLIENT_PORT_LABEL, u"Client Port"},
+    {IDC_NETWORK_LOCAL_ADDRESS_LABEL, u"Use Local Address"},
+    {IDC_NETWORK_FORCED_LABEL, u"Force Server Addr"},
+    {IDC_NETWORK_USE_PROXY_LABEL, u"Use Proxy"},
+    {IDC_NETWORK_LOGIN_LABEL, u"Proxy Login"},
+    {IDC_NETWORK_PASSWORD_LABEL, u"Proxy Password"},
+    {IDC_NETWORK_DOWNLOAD_LABEL, u"|P2P|Enable download"},
+    {IDC_NETWORK_UPLOAD_LABEL, u"|P2P|Enable upload"},
+    {IDC_NETWORK_CACHE_LABEL, u"|P2P|Maximum cache size"},
+    {IDC_NETWORK_URL_LABEL, u"|P2P|Automatic download url"},
+};
+
+} // namespace
+
+CNetworkPage::CNetworkPage(Dialog* parent) : CSettingsPage(kNetworkPageTemplate, parent, kNetworkLabels)
 {
     On(IDC_PAGE_RESET, Notify::Clicked, [this] { ResetSection(kSectionNetwork); });
 }
 
 void CNetworkPage::DoDataExchange(DataExchange& dx)
 {
-    static const int kLabelIds[] = {
-        IDC_NETWORK_SERVER_PORT_LABEL, IDC_NETWORK_CLIENT_PORT_LABEL, IDC_NETWORK_LOCAL_ADDRESS_LABEL,
-        IDC_NETWORK_FORCED_LABEL,      IDC_NETWORK_USE_PROXY_LABEL,   IDC_NETWORK_LOGIN_LABEL,
-        IDC_NETWORK_PASSWORD_LABEL,    IDC_NETWORK_DOWNLOAD_LABEL,    IDC_NETWORK_UPLOAD_LABEL,
-        IDC_NETWORK_CACHE_LABEL,       IDC_NETWORK_URL_LABEL,
-    };
-    for (int i = 0; i < 11; ++i)
-        DDX_Text(dx, kLabelIds[i], m_Labels[i]);
+    ExchangeLabels(dx);
     auto settingsText = [&dx](int id, std::u16string& value) {
         DDX_Text(dx, id, value);
         if (dx.m_SaveAndValidate && !dx.Failed() && !FitsSettingsText(value))
@@ -312,25 +364,30 @@ void CNetworkPage::StoreToConfig(CSystemConfig& config)
     config.m_FileTransferAutoUpdateDBUrl = Narrowed(m_AutoUpdateUrl);
 }
 
-void CNetworkPage::SetTexts()
-{
-    SetLabel(m_Labels[0], IDC_NETWORK_SERVER_PORT_LABEL, u"Server Port");
-    SetLabel(m_Labels[1], IDC_NETWORK_CLIENT_PORT_LABEL, u"Client Port");
-    SetLabel(m_Labels[2], IDC_NETWORK_LOCAL_ADDRESS_LABEL, u"Use Local Address");
-    SetLabel(m_Labels[3], IDC_NETWORK_FORCED_LABEL, u"Force Server Addr");
-    SetLabel(m_Labels[4], IDC_NETWORK_USE_PROXY_LABEL, u"Use Proxy");
-    SetLabel(m_Labels[5], IDC_NETWORK_LOGIN_LABEL, u"Proxy Login");
-    SetLabel(m_Labels[6], IDC_NETWORK_PASSWORD_LABEL, u"Proxy Password");
-    SetLabel(m_Labels[7], IDC_NETWORK_DOWNLOAD_LABEL, u"|P2P|Enable download");
-    SetLabel(m_Labels[8], IDC_NETWORK_UPLOAD_LABEL, u"|P2P|Enable upload");
-    SetLabel(m_Labels[9], IDC_NETWORK_CACHE_LABEL, u"|P2P|Maximum cache size");
-    SetLabel(m_Labels[10], IDC_NETWORK_URL_LABEL, u"|P2P|Automatic download url");
-    GetItem(IDC_PAGE_RESET).SetWindowText(Tr(u"Reset to defaults"));
-}
-
 // Game page.
 
-CGamePage::CGamePage(Dialog* parent) : CGamePageBase(kGamePageTemplate, parent)
+namespace
+{
+
+const CPageLabel kGameLabels[] = {
+    {IDC_GAME_CAR_QUALITY_LABEL, u"Cars Quality"},         {IDC_GAME_CAR_SMOKE_LABEL, u"Cars Smoke"},
+    {IDC_GAME_PROJECTORS_LABEL, u"Projectors on Cars"},    {IDC_GAME_OPPONENTS_LABEL, u"Opponents"},
+    {IDC_GAME_OPP_SHADOWS_LABEL, u"Opponents Shadows"},    {IDC_GAME_IGNORE_SKINS_LABEL, u"Ignore Player Skins"},
+    {IDC_GAME_SKIP_DEMO_LABEL, u"Skip Rolling Demo"},
+};
+const CPageChoice kGameChoices[] = {
+    {IDC_GAME_CAR_QUALITY, &CSystemConfig::m_RkCarQuality, kCarQualityMemberId},
+    {IDC_GAME_CAR_SMOKE, &CSystemConfig::m_RkCarSmoke, kCarSmokeMemberId},
+    {IDC_GAME_PROJECTORS, &CSystemConfig::m_RkCarProjector, kCarProjectorMemberId},
+    {IDC_GAME_OPPONENTS, &CSystemConfig::m_RkOpponents, kOpponentsMemberId},
+    {IDC_GAME_OPP_SHADOWS, &CSystemConfig::m_RkOpponentShadows, 0},
+    {IDC_GAME_IGNORE_SKINS, &CSystemConfig::m_IsIgnorePlayerSkins, 0},
+    {IDC_GAME_SKIP_DEMO, &CSystemConfig::m_IsSkipRollingDemo, 0},
+};
+
+} // namespace
+
+CGamePage::CGamePage(Dialog* parent) : CGamePageBase(kGamePageTemplate, parent, kGameLabels), m_Choices(kGameChoices)
 {
     On(IDC_PAGE_RESET, Notify::Clicked, [this] { ResetSection(kSectionGame); });
 }
@@ -338,10 +395,7 @@ CGamePage::CGamePage(Dialog* parent) : CGamePageBase(kGamePageTemplate, parent)
 bool CGamePage::OnInitDialog()
 {
     Dialog::OnInitDialog();
-    FillEnum(*this, IDC_GAME_CAR_QUALITY, kCarQualityMemberId);
-    FillEnum(*this, IDC_GAME_CAR_SMOKE, kCarSmokeMemberId);
-    FillEnum(*this, IDC_GAME_PROJECTORS, kCarProjectorMemberId);
-    FillEnum(*this, IDC_GAME_OPPONENTS, kOpponentsMemberId);
+    m_Choices.Fill(*this);
     // Smoke, projectors and the opponents' shadows follow the display's own choice unless the
     // display settings are custom.
     const CSystemConfig* config = AppConfig();
@@ -354,53 +408,18 @@ bool CGamePage::OnInitDialog()
 
 void CGamePage::DoDataExchange(DataExchange& dx)
 {
-    static const int kLabelIds[] = {
-        IDC_GAME_CAR_QUALITY_LABEL,  IDC_GAME_CAR_SMOKE_LABEL,    IDC_GAME_PROJECTORS_LABEL, IDC_GAME_OPPONENTS_LABEL,
-        IDC_GAME_OPP_SHADOWS_LABEL,  IDC_GAME_IGNORE_SKINS_LABEL, IDC_GAME_SKIP_DEMO_LABEL,
-    };
-    for (int i = 0; i < 7; ++i)
-        DDX_Text(dx, kLabelIds[i], m_Labels[i]);
-    DDX_CBIndex(dx, IDC_GAME_CAR_QUALITY, m_CarQuality);
-    DDX_CBIndex(dx, IDC_GAME_CAR_SMOKE, m_CarSmoke);
-    DDX_CBIndex(dx, IDC_GAME_PROJECTORS, m_Projectors);
-    DDX_CBIndex(dx, IDC_GAME_OPPONENTS, m_Opponents);
-    DDX_Check(dx, IDC_GAME_OPP_SHADOWS, m_OppShadows);
-    DDX_Check(dx, IDC_GAME_IGNORE_SKINS, m_IgnoreSkins);
-    DDX_Check(dx, IDC_GAME_SKIP_DEMO, m_SkipDemo);
+    ExchangeLabels(dx);
+    m_Choices.Exchange(dx);
 }
 
 void CGamePage::LoadFromConfig(CSystemConfig& config)
 {
-    m_CarQuality = int(config.m_RkCarQuality);
-    m_CarSmoke = int(config.m_RkCarSmoke);
-    m_Projectors = int(config.m_RkCarProjector);
-    m_Opponents = int(config.m_RkOpponents);
-    m_OppShadows = config.m_RkOpponentShadows != 0;
-    m_IgnoreSkins = config.m_IsIgnorePlayerSkins != 0;
-    m_SkipDemo = config.m_IsSkipRollingDemo != 0;
+    m_Choices.Load(config);
 }
 
 void CGamePage::StoreToConfig(CSystemConfig& config)
 {
-    config.m_RkCarQuality = Chosen(m_CarQuality, config.m_RkCarQuality);
-    config.m_RkCarSmoke = Chosen(m_CarSmoke, config.m_RkCarSmoke);
-    config.m_RkCarProjector = Chosen(m_Projectors, config.m_RkCarProjector);
-    config.m_RkOpponents = Chosen(m_Opponents, config.m_RkOpponents);
-    config.m_RkOpponentShadows = m_OppShadows;
-    config.m_IsIgnorePlayerSkins = m_IgnoreSkins;
-    config.m_IsSkipRollingDemo = m_SkipDemo;
-}
-
-void CGamePage::SetTexts()
-{
-    SetLabel(m_Labels[0], IDC_GAME_CAR_QUALITY_LABEL, u"Cars Quality");
-    SetLabel(m_Labels[1], IDC_GAME_CAR_SMOKE_LABEL, u"Cars Smoke");
-    SetLabel(m_Labels[2], IDC_GAME_PROJECTORS_LABEL, u"Projectors on Cars");
-    SetLabel(m_Labels[3], IDC_GAME_OPPONENTS_LABEL, u"Opponents");
-    SetLabel(m_Labels[4], IDC_GAME_OPP_SHADOWS_LABEL, u"Opponents Shadows");
-    SetLabel(m_Labels[5], IDC_GAME_IGNORE_SKINS_LABEL, u"Ignore Player Skins");
-    SetLabel(m_Labels[6], IDC_GAME_SKIP_DEMO_LABEL, u"Skip Rolling Demo");
-    GetItem(IDC_PAGE_RESET).SetWindowText(Tr(u"Reset to defaults"));
+    m_Choices.Store(config);
 }
 
 // The dialog.

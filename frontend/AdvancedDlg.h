@@ -7,29 +7,80 @@
 #include "frontend/DisplayPage.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Image.h"
+#include "system/SystemConfig.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-class CSystemConfig;
 
-// A page that loads itself from the settings record and stores itself into it.
+// A label of a page: its static control and the key of its translated text.
+struct CPageLabel
+{
+    int m_Id;
+    const char16_t* m_Key;
+};
+
+// A combo box or check box that stands for one setting: the combo's index is the value, the
+// check is on for true. m_MemberId: the enumeration member that names a combo's values; 0 for a
+// check box.
+struct CPageChoice
+{
+    int m_Id;
+    u32 CSystemConfig::*m_Field;
+    u32 m_MemberId;
+};
+
+// The choices of a page, kept between its controls and the settings record.
+class CPageChoices
+{
+public:
+    static constexpr int kMax = 8;
+    template <int N>
+    explicit CPageChoices(const CPageChoice (&table)[N]) : m_Table(table), m_Count(N)
+    {
+        static_assert(N <= kMax, "too many choices");
+    }
+    void Fill(platform::ui::Dialog& page) const; // the combos, every value available
+    void Exchange(platform::ui::DataExchange& dx);
+    void Load(const CSystemConfig& config);
+    void Store(CSystemConfig& config) const; // a combo without selection keeps the value
+
+private:
+    const CPageChoice* m_Table;
+    int m_Count;
+    int m_Selections[kMax] = {};
+    bool m_Checks[kMax] = {};
+};
+
+// A page that loads itself from the settings record and stores itself into it, with labels
+// that the data exchange writes into their controls.
 class CSettingsPage : public platform::ui::Dialog
 {
 public:
-    using Dialog::Dialog;
+    template <int N>
+    CSettingsPage(const platform::ui::DialogTemplate& dlgTemplate, platform::ui::Dialog* parent,
+                  const CPageLabel (&labels)[N])
+        : Dialog(dlgTemplate, parent), m_LabelTable(labels), m_LabelCount(N)
+    {
+        static_assert(N <= kMaxLabels, "too many labels");
+    }
     virtual void LoadFromConfig(CSystemConfig& config) = 0;
     virtual void StoreToConfig(CSystemConfig& config) = 0;
-    virtual void SetTexts() = 0;
+    virtual void SetTexts(); // the labels and the reset button, translated
 
 protected:
+    static constexpr int kMaxLabels = 11;
     // The reset button: stores the page, resets its section of the settings, reloads the page.
     // A refused field stops it before anything is stored or reset.
     void ResetSection(int section);
-    // Translated into the label member and its control.
-    void SetLabel(std::u16string& member, int id, const char16_t* key);
+    void ExchangeLabels(platform::ui::DataExchange& dx);
+
+private:
+    const CPageLabel* m_LabelTable;
+    int m_LabelCount;
+    std::u16string m_Labels[kMaxLabels];
 };
 
 class CAudioPage : public CSettingsPage
@@ -38,16 +89,13 @@ public:
     explicit CAudioPage(platform::ui::Dialog* parent = nullptr);
     void LoadFromConfig(CSystemConfig& config) override;
     void StoreToConfig(CSystemConfig& config) override;
-    void SetTexts() override;
 
 protected:
     bool OnInitDialog() override;
     void DoDataExchange(platform::ui::DataExchange& dx) override;
 
 private:
-    std::u16string m_Labels[5];
-    int m_Quality = 0, m_Acceleration = 0, m_Quality3d = 0, m_Speakers = 0;
-    bool m_UseEax = false;
+    CPageChoices m_Choices;
 };
 
 class CInputsPage : public CSettingsPage
@@ -56,7 +104,6 @@ public:
     explicit CInputsPage(platform::ui::Dialog* parent = nullptr);
     void LoadFromConfig(CSystemConfig& config) override;
     void StoreToConfig(CSystemConfig& config) override;
-    void SetTexts() override;
 
     static int DeadZonePosition(float value);
     static float DeadZoneValue(int position);
@@ -67,10 +114,9 @@ protected:
     void DoDataExchange(platform::ui::DataExchange& dx) override;
 
 private:
-    std::u16string m_Labels[4];
     int m_DeadZone = 0, m_Sensitivity = 0;
     int m_LoadedDeadZone = -1, m_LoadedSensitivity = -1; // a slider left there keeps the value
-    bool m_Alternate = false, m_FreezeAxes = false;
+    CPageChoices m_Choices;
 };
 
 class CNetworkPage : public CSettingsPage
@@ -79,13 +125,11 @@ public:
     explicit CNetworkPage(platform::ui::Dialog* parent = nullptr);
     void LoadFromConfig(CSystemConfig& config) override;
     void StoreToConfig(CSystemConfig& config) override;
-    void SetTexts() override;
 
 protected:
     void DoDataExchange(platform::ui::DataExchange& dx) override;
 
 private:
-    std::u16string m_Labels[11];
     std::uint32_t m_ServerPort = 0, m_ClientPort = 0;
     bool m_UseLocalAddress = false;
     std::array<std::uint8_t, 4> m_ForcedAddress = {};
@@ -104,10 +148,7 @@ private:
 class CGamePageBase : public CSettingsPage
 {
 public:
-    CGamePageBase(const platform::ui::DialogTemplate& dlgTemplate, platform::ui::Dialog* parent)
-        : CSettingsPage(dlgTemplate, parent)
-    {
-    }
+    using CSettingsPage::CSettingsPage;
 };
 
 class CGamePage : public CGamePageBase
@@ -116,16 +157,13 @@ public:
     explicit CGamePage(platform::ui::Dialog* parent = nullptr);
     void LoadFromConfig(CSystemConfig& config) override;
     void StoreToConfig(CSystemConfig& config) override;
-    void SetTexts() override;
 
 protected:
     bool OnInitDialog() override;
     void DoDataExchange(platform::ui::DataExchange& dx) override;
 
 private:
-    std::u16string m_Labels[7];
-    int m_CarQuality = 0, m_CarSmoke = 0, m_Projectors = 0, m_Opponents = 0;
-    bool m_OppShadows = false, m_IgnoreSkins = false, m_SkipDemo = false;
+    CPageChoices m_Choices;
 };
 
 class CAdvancedDlg : public platform::ui::Dialog
