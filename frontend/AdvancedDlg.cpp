@@ -163,32 +163,9 @@ const CPageChoice kAudioChoices[] = {
 
 } // namespace
 
-CAudioPage::CAudioPage(Dialog* parent) : CSettingsPage(kAudioPageTemplate, parent, kAudioLabels), m_Choices(kAudioChoices)
+CAudioPage::CAudioPage(Dialog* parent) : TChoicePage(kAudioPageTemplate, parent, kAudioLabels, kAudioChoices)
 {
     On(IDC_PAGE_RESET, Notify::Clicked, [this] { ResetSection(kSectionAudio); });
-}
-
-bool CAudioPage::OnInitDialog()
-{
-    Dialog::OnInitDialog();
-    m_Choices.Fill(*this);
-    return true;
-}
-
-void CAudioPage::DoDataExchange(DataExchange& dx)
-{
-    ExchangeLabels(dx);
-    m_Choices.Exchange(dx);
-}
-
-void CAudioPage::LoadFromConfig(CSystemConfig& config)
-{
-    m_Choices.Load(config);
-}
-
-void CAudioPage::StoreToConfig(CSystemConfig& config)
-{
-    m_Choices.Store(config);
 }
 
 // Inputs page. Positions are rounded to the nearest, so that a slider left where it was loaded
@@ -387,15 +364,14 @@ const CPageChoice kGameChoices[] = {
 
 } // namespace
 
-CGamePage::CGamePage(Dialog* parent) : CGamePageBase(kGamePageTemplate, parent, kGameLabels), m_Choices(kGameChoices)
+CGamePage::CGamePage(Dialog* parent) : TChoicePage(kGamePageTemplate, parent, kGameLabels, kGameChoices)
 {
     On(IDC_PAGE_RESET, Notify::Clicked, [this] { ResetSection(kSectionGame); });
 }
 
 bool CGamePage::OnInitDialog()
 {
-    Dialog::OnInitDialog();
-    m_Choices.Fill(*this);
+    TChoicePage::OnInitDialog();
     // Smoke, projectors and the opponents' shadows follow the display's own choice unless the
     // display settings are custom.
     const CSystemConfig* config = AppConfig();
@@ -404,22 +380,6 @@ bool CGamePage::OnInitDialog()
     GetItem(IDC_GAME_PROJECTORS).EnableWindow(custom);
     GetItem(IDC_GAME_OPP_SHADOWS).EnableWindow(custom);
     return true;
-}
-
-void CGamePage::DoDataExchange(DataExchange& dx)
-{
-    ExchangeLabels(dx);
-    m_Choices.Exchange(dx);
-}
-
-void CGamePage::LoadFromConfig(CSystemConfig& config)
-{
-    m_Choices.Load(config);
-}
-
-void CGamePage::StoreToConfig(CSystemConfig& config)
-{
-    m_Choices.Store(config);
 }
 
 // The dialog.

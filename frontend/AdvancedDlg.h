@@ -83,19 +83,41 @@ private:
     std::u16string m_Labels[kMaxLabels];
 };
 
-class CAudioPage : public CSettingsPage
+// A page of combos and checks only: each stands for one setting.
+template <class Base>
+class TChoicePage : public Base
 {
 public:
-    explicit CAudioPage(platform::ui::Dialog* parent = nullptr);
-    void LoadFromConfig(CSystemConfig& config) override;
-    void StoreToConfig(CSystemConfig& config) override;
+    template <int L, int C>
+    TChoicePage(const platform::ui::DialogTemplate& dlgTemplate, platform::ui::Dialog* parent,
+                const CPageLabel (&labels)[L], const CPageChoice (&choices)[C])
+        : Base(dlgTemplate, parent, labels), m_Choices(choices)
+    {
+    }
+    void LoadFromConfig(CSystemConfig& config) override { m_Choices.Load(config); }
+    void StoreToConfig(CSystemConfig& config) override { m_Choices.Store(config); }
 
 protected:
-    bool OnInitDialog() override;
-    void DoDataExchange(platform::ui::DataExchange& dx) override;
+    bool OnInitDialog() override
+    {
+        Base::OnInitDialog();
+        m_Choices.Fill(*this);
+        return true;
+    }
+    void DoDataExchange(platform::ui::DataExchange& dx) override
+    {
+        this->ExchangeLabels(dx);
+        m_Choices.Exchange(dx);
+    }
 
 private:
     CPageChoices m_Choices;
+};
+
+class CAudioPage : public TChoicePage<CSettingsPage>
+{
+public:
+    explicit CAudioPage(platform::ui::Dialog* parent = nullptr);
 };
 
 class CInputsPage : public CSettingsPage
@@ -151,19 +173,13 @@ public:
     using CSettingsPage::CSettingsPage;
 };
 
-class CGamePage : public CGamePageBase
+class CGamePage : public TChoicePage<CGamePageBase>
 {
 public:
     explicit CGamePage(platform::ui::Dialog* parent = nullptr);
-    void LoadFromConfig(CSystemConfig& config) override;
-    void StoreToConfig(CSystemConfig& config) override;
 
 protected:
     bool OnInitDialog() override;
-    void DoDataExchange(platform::ui::DataExchange& dx) override;
-
-private:
-    CPageChoices m_Choices;
 };
 
 class CAdvancedDlg : public platform::ui::Dialog

@@ -1,4 +1,4 @@
-// What the tab pages share: the settings record of the application, enumeration combos, and
+// What the settings dialogs share: the settings record of the application, enumeration combos, and
 // a combo's selection read back with the record's value kept when the combo has none.
 #pragma once
 
