@@ -1,5 +1,6 @@
 #include "frontend/ConfigDlg.h"
 
+#include "frontend/AdvancedPages.h"
 #include "frontend/BenchDlg.h"
 #include "frontend/FrontEndApp.h"
 #include "frontend/FrontEndText.h"
@@ -37,20 +38,6 @@ int LabelIndex(int id)
 }
 
 const char16_t* const kRatioNames[CConfigDlg::kRatioClassCount] = {u"< 4:3", u"4:3", u"> 4:3 (wider)"};
-
-CSystemConfigDisplay* DisplayInUse(CSystemConfig& config)
-{
-    return config.m_IsSafeMode ? config.m_DisplaySafe : config.m_Display;
-}
-
-void FillEnum(Dialog& dialog, int comboId, u32 memberId)
-{
-    if (const CMwMemberInfo* member = GetMemberInfoById(memberId))
-    {
-        ComboBox combo = dialog.GetComboBox(comboId);
-        FillEnumCombo(*member, combo, 0xFFFFFFFF);
-    }
-}
 
 // The combo's selection when it is one of the list's, else the value kept.
 u32 Selection(Dialog& dialog, int comboId, u32 kept)

@@ -1,5 +1,10 @@
-// What the configuration dialog's Advanced button opens. Until the advanced settings dialog is
-// part of the program, the button stores the dialog's controls and opens nothing.
+// What the configuration dialog's Advanced button opens: the advanced settings, modally over it;
+// their OK and their resets reload the configuration dialog from the settings.
+#include "frontend/AdvancedDlg.h"
 #include "frontend/ConfigDlg.h"
 
-void RunAdvancedDlg(CConfigDlg&) {}
+void RunAdvancedDlg(CConfigDlg& parent)
+{
+    CAdvancedDlg advanced(&parent, [&parent](CSystemConfig& config) { parent.LoadFromConfig(config); });
+    advanced.DoModal();
+}

@@ -2,6 +2,7 @@
 // language; the announced update; the settings warnings; the enumeration lists.
 #include "FrontEndTestSupport.h"
 
+#include "frontend/AdvancedDlg.h"
 #include "frontend/DisplayCompatDlg.h"
 #include "frontend/DownloadDlg.h"
 #include "frontend/FrontEndText.h"
@@ -35,6 +36,8 @@ void WalkEveryDialog(UiTestDriver& driver, const std::string& language, std::set
         download.m_Description = u"Version 1.2.0.3\nNew tracks, a new car and faster loading.";
         CClassicStringInt::Format1(download.m_SizeText, Tr(u"File size is %1 kBytes."), CClassicStringInt("48 829"));
         download.DoModal();
+        CAdvancedDlg advanced(&d.GetDialog());
+        advanced.DoModal();
         d.Click(IDC_MAIN_HELP);
         d.Click(IDC_MAIN_CONFIG);
         d.PressEscape();
@@ -42,6 +45,26 @@ void WalkEveryDialog(UiTestDriver& driver, const std::string& language, std::set
     driver.ExpectDialog(IDD_DOWNLOAD, [&, language](DialogDriver& d) {
         seen.insert(IDD_DOWNLOAD);
         Inspect(d, "download_" + language);
+        d.Click(IDCANCEL);
+    });
+    // The advanced settings, one picture per page.
+    driver.ExpectDialog(IDD_ADVANCED, [&, language](DialogDriver& d) {
+        seen.insert(IDD_ADVANCED);
+        const std::pair<int, const char*> pages[] = {{IDD_DISPLAY_PAGE, "display"}, {IDD_AUDIO_PAGE, "audio"},
+                                                     {IDD_NETWORK_PAGE, "network"}, {IDD_GAME_PAGE, "game"},
+                                                     {IDD_INPUTS_PAGE, "inputs"}};
+        for (int tab = 0; tab < 5; ++tab)
+        {
+            d.SelectTab(IDC_ADVANCED_TAB, tab);
+            seen.insert(pages[tab].first);
+            EXPECT_TRUE(d.Page(pages[tab].first).GetDialog().IsWindowVisible());
+            Inspect(d, std::string("advanced_") + pages[tab].second + "_" + language);
+        }
+        // The display page customised: the preset list and the depth field show.
+        d.SelectTab(IDC_ADVANCED_TAB, 0);
+        d.Page(IDD_DISPLAY_PAGE).Click(IDC_DISPLAY_CUSTOMIZE);
+        d.Page(IDD_DISPLAY_PAGE).Select(IDC_DISPLAY_ZCLIP, 1);
+        Inspect(d, "advanced_display_custom_" + language);
         d.Click(IDCANCEL);
     });
     driver.ExpectDialog(IDD_HELP, [&, language](DialogDriver& d) {
