@@ -1,5 +1,9 @@
-// What the main dialog's Configure button opens. Until the configuration dialog is part of the
-// program, the button opens nothing.
+// What the main dialog's Configure button opens: the configuration dialog, modal, without parent.
+#include "frontend/ConfigDlg.h"
 #include "frontend/MainDlg.h"
 
-void CMainDlg::OnConfig() {}
+void CMainDlg::OnConfig()
+{
+    CConfigDlg config;
+    config.DoModal();
+}

@@ -152,12 +152,7 @@ UpdateClockFunction s_Clock = nullptr;
 bool s_Reported = false; // a progress report went out in this run
 u64 s_LastReportMs = 0;
 
-bool IsEnded(const CNetHttpResult* request)
-{
-    return request->m_Status == kNetHttpDone || request->m_Status == kNetHttpError;
-}
-
-// Opens the GET into the slot and waits until it ends or keepWaiting says enough.
+// Opens the GET into the slot and waits until it ends or until says enough.
 template <class Until> bool WaitRequest(CNetHttpClient& client, const CClassicStringView& path, CNetHttpResult*& slot,
                                         Until until)
 {
@@ -169,7 +164,7 @@ template <class Until> bool WaitRequest(CNetHttpClient& client, const CClassicSt
     slot = request;
     if (!request)
         return false;
-    while (!IsEnded(request) && !until(*request))
+    while (request->GetClient() && !until(*request)) // an ended request has left the list
         client.WaitRequests(kWaitStepMs);
     return true;
 }

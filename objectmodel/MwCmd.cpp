@@ -84,6 +84,7 @@ CMwCmdFastCall::CMwCmdFastCall(CMwNod* owner, MwFastCallMethod method) : m_Owner
 {
     if (m_Owner)
         m_Owner->AddDependant(this);
+    m_IsFastCall = m_Owner && m_Method;
 }
 
 CMwCmdFastCall::~CMwCmdFastCall()
@@ -103,6 +104,7 @@ void CMwCmdFastCall::ForgetOwner(CMwNod* owner)
     if (owner != m_Owner)
         return;
     m_Owner = nullptr;
+    m_IsFastCall = 0;
     Uninstall(); // a pass under way blanks it, the next one drops it
 }
 

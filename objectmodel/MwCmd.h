@@ -66,6 +66,10 @@ private:
 
     CMwCmdBuffer* m_Buffer = nullptr;     // not referenced: this command is its dependant
     u32 m_Flags = 0;
+
+protected:
+    // Set by a fast call while it has an owner: a pass calls its method without the virtual Run.
+    u32 m_IsFastCall = 0;
 };
 
 typedef void (*MwFastCallMethod)(CMwNod* owner);
@@ -73,14 +77,19 @@ typedef void (*MwFastCallMethod)(CMwNod* owner);
 // Calls owner->method() when run. The owner is not referenced: the call is its dependant, so
 // when the owner dies (or is released to 0) first, the call forgets it and uninstalls itself,
 // and does not install again.
-class CMwCmdFastCall : public CMwCmd
+class CMwCmdFastCall final : public CMwCmd
 {
     MW_DECLARE_CLASS(CMwCmdFastCall, CMwCmd, kMwClassId_CMwCmdFastCall)
 
     CMwCmdFastCall(CMwNod* owner, MwFastCallMethod method);
     ~CMwCmdFastCall() override;
 
-    void Run() override { m_Method(m_Owner); }
+    void Run() override
+    {
+        if (m_Owner)
+            m_Method(m_Owner);
+    }
+    void RunOwned() { m_Method(m_Owner); } // while m_IsFastCall: the owner is there
     void Install() override;              // nothing once the owner is gone
     CMwNod* GetOwner() const { return m_Owner; }
 

@@ -4,6 +4,7 @@
 #include "objectmodel/MwParam.h"
 
 #include <cassert>
+#include <cstring>
 #include <utility>
 
 namespace
@@ -202,16 +203,27 @@ void CMwCmdBuffer::RunSegment(u32 index)
     if (index >= m_Cmds.m_Segments.m_Count)
         return;
 
+    // The copy is taken in one move and read through locals: nothing that runs during the pass
+    // grows m_Pass (a nested pass of this buffer runs nothing), so only its slots are read again,
+    // since a removal may blank one.
     const CSegment segment = m_Cmds.m_Segments[index];
-    m_Pass.Reserve(segment.m_Count);
-    for (u32 i = 0; i < segment.m_Count; ++i)
-        m_Pass.m_Items[i] = m_Cmds.m_Items.m_Items[segment.m_First + i];
-    m_Pass.m_Count = segment.m_Count;
-    m_PassCount = segment.m_Count;
+    const u32 count = segment.m_Count;
+    m_Pass.Reserve(count);
+    CMwCmd** const pass = m_Pass.m_Items;
+    if (count)
+        std::memcpy(pass, m_Cmds.m_Items.m_Items + segment.m_First, count * sizeof *pass);
+    m_Pass.m_Count = count;
+    m_PassCount = count;
     m_RunningSegment = s32(index);
-    for (m_RunPosition = 0; u32(m_RunPosition) < m_Pass.m_Count; ++m_RunPosition)
-        if (CMwCmd* cmd = m_Pass.m_Items[m_RunPosition])
-            cmd->Run();
+    for (u32 i = 0; i < count; ++i)
+        if (CMwCmd* const cmd = pass[i])
+        {
+            m_RunPosition = s32(i); // what a removal during the run looks past
+            if (cmd->m_IsFastCall)
+                static_cast<CMwCmdFastCall*>(cmd)->RunOwned();
+            else
+                cmd->Run();
+        }
     m_RunningSegment = -1;
     m_RunPosition = -1;
     m_PassCount = 0;

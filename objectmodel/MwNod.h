@@ -67,7 +67,7 @@ public:
     virtual u32 GetExtraChunkId(u32 index) const;
     virtual u32 GetExtraChunkCount() const;
 
-    // Member access (MwMemberPath.cpp): codes of MwMemberPath.h, the path's cursor on the step to
+    // Member access (MwMemberAccess.cpp): codes of MwMemberPath.h, the path's cursor on the step to
     // consume. Every form checks that this node is of the member's class. Set, Add and Sub serve
     // outside data (scripts, archived paths, text) and refuse a member without the writable bit;
     // the system's own code that writes a read-only member calls the Trusted forms, which skip

@@ -69,6 +69,7 @@ class CBlockVariable : public CMwNod
 
     // Copies name, flags and type, then the value by the new type; the extra of Class and Enum.
     void Assign(const CBlockVariable& source);
+    void AssignValue(const CBlockVariable& source); // the same but the name, which stays
     // The value into holder (numbers, words and nodes inline, floats inline); String points the
     // holder at text, which receives the variable's text. Values never created read as empty
     // text or zeros.

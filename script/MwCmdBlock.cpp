@@ -245,15 +245,18 @@ void CMwCmdBlock::SaveFrame()
     CMwCmdBlockFrame& top = TopFrame();
     const u32 declared = m_Declared.m_Count;
     for (u32 k = 0; k < top.m_Values.m_Count && declared + k < m_Active.m_Count; ++k)
-        top.m_Values.m_Items[k]->Assign(*m_Active.m_Items[declared + k]);
+        top.m_Values.m_Items[k]->AssignValue(*m_Active.m_Items[declared + k]);
     top.m_Position = m_Position;
 }
 
-void CMwCmdBlock::LoadFrame(const CMwCmdBlockFrame& frame)
+void CMwCmdBlock::LoadFrame(const CMwCmdBlockFrame& frame, bool names)
 {
     const u32 declared = m_Declared.m_Count;
     for (u32 k = 0; k < frame.m_Values.m_Count && declared + k < m_Active.m_Count; ++k)
-        m_Active.m_Items[declared + k]->Assign(*frame.m_Values.m_Items[k]);
+        if (names)
+            m_Active.m_Items[declared + k]->Assign(*frame.m_Values.m_Items[k]);
+        else
+            m_Active.m_Items[declared + k]->AssignValue(*frame.m_Values.m_Items[k]);
     m_Position = frame.m_Position;
 }
 
@@ -299,7 +302,18 @@ bool CMwCmdBlock::RestoreFrame(u32 n, bool discard)
 
 void CMwCmdBlock::PopFrame()
 {
-    RestoreFrame(m_FrameCount - 1, true);
+    if (m_PlainFrames && m_FrameCount > 1)
+    {
+        // RestoreFrame of the top frame, without the move.
+        CMwCmdBlockFrame& top = TopFrame();
+        for (u32 k = 0; k < top.m_Values.m_Count; ++k)
+            if (top.m_Values.m_Items[k]->m_Type == kMwVarClass)
+                top.m_Values.m_Items[k]->DropClassValue();
+        --m_FrameCount;
+        LoadFrame(TopFrame());
+    }
+    else
+        RestoreFrame(m_FrameCount - 1, true);
     m_BlockFlags &= ~kStop;
 }
 
@@ -312,7 +326,7 @@ void CMwCmdBlock::ResetVariables()
         NewVariable(m_Active);
     for (u32 i = 0; i < declared; ++i)
         m_Active.m_Items[i]->Assign(*m_Declared.m_Items[i]);
-    LoadFrame(*m_Frames.m_Items[0]);
+    LoadFrame(*m_Frames.m_Items[0], true);
 }
 
 /*

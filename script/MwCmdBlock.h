@@ -85,7 +85,9 @@ class CMwCmdBlock : public CMwCmdScript
 
     void PopFrame();                      // the top frame discarded, the stop flag cleared
     void SaveFrame();                     // active frame values and position into the top frame
-    void LoadFrame(const CMwCmdBlockFrame& frame);
+    // Its values into the active frame variables; names: theirs too (the frames of a block
+    // otherwise hold the names of its template already).
+    void LoadFrame(const CMwCmdBlockFrame& frame, bool names = false);
     void ResetVariables();                // declared copies and frame 0 loaded
 
     CBlockVariable* FindOwnVariable(const CClassicStringView& name) const; // first active match, or null
@@ -128,6 +130,9 @@ protected:
 
     u32 m_Position = 0;                   // instruction to run next
     u32 m_BlockFlags = kOwnFrame;
+    // False in a class whose RestoreFrame does more than the block's: PopFrame then goes through
+    // it rather than its own shortcut.
+    bool m_PlainFrames = true;
 
 private:
     CMwCmdBlockFrame& TopFrame() { return *m_Frames[m_FrameCount - 1]; }

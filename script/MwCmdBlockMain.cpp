@@ -85,7 +85,10 @@ CMwCmdBlockMain: life, entry, this
 ================
 */
 
-CMwCmdBlockMain::CMwCmdBlockMain() = default;
+CMwCmdBlockMain::CMwCmdBlockMain()
+{
+    m_PlainFrames = false;
+}
 
 CMwCmdBlockMain::~CMwCmdBlockMain()
 {

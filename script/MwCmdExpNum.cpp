@@ -23,30 +23,6 @@ s32 MwScriptFloatToInt(float value)
     return s32(value);
 }
 
-CMwNumOperands MwPromoteNums(u32 kind1, u32 word1, u32 kind2, u32 word2)
-{
-    CMwNumOperands operands;
-    s32 integers[2];
-    float floats[2];
-    std::memcpy(&integers[0], &word1, sizeof word1);
-    std::memcpy(&integers[1], &word2, sizeof word2);
-    std::memcpy(&floats[0], &word1, sizeof word1);
-    std::memcpy(&floats[1], &word2, sizeof word2);
-    if (kind1 == kMwNumInteger && kind2 != kMwNumFloat)
-    {
-        operands.m_Mode = CMwNumOperands::kIntegers;
-        operands.m_Integers[0] = integers[0];
-        operands.m_Integers[1] = integers[1];
-    }
-    else if (kind1 == kMwNumInteger || kind1 == kMwNumFloat)
-    {
-        operands.m_Mode = CMwNumOperands::kFloats;
-        operands.m_Floats[0] = kind1 == kMwNumFloat ? double(floats[0]) : double(integers[0]);
-        operands.m_Floats[1] = kind2 == kMwNumFloat ? double(floats[1]) : double(integers[1]);
-    }
-    return operands;
-}
-
 s32 CMwCmdExpNum::GetInteger() const
 {
     return m_Kind == kMwNumInteger ? m_Integer : MwScriptFloatToInt(m_Float);

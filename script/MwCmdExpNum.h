@@ -4,6 +4,8 @@
 
 #include "script/MwCmdScript.h"
 
+#include <cstring>
+
 enum : u32
 {
     kMwNumInteger = 0,
@@ -30,7 +32,30 @@ struct CMwNumOperands
     double m_Floats[2] = {};
 };
 
-CMwNumOperands MwPromoteNums(u32 kind1, u32 word1, u32 kind2, u32 word2);
+// Inline: every number operator and comparison runs it.
+inline CMwNumOperands MwPromoteNums(u32 kind1, u32 word1, u32 kind2, u32 word2)
+{
+    CMwNumOperands operands;
+    s32 integers[2];
+    float floats[2];
+    std::memcpy(&integers[0], &word1, sizeof word1);
+    std::memcpy(&integers[1], &word2, sizeof word2);
+    std::memcpy(&floats[0], &word1, sizeof word1);
+    std::memcpy(&floats[1], &word2, sizeof word2);
+    if (kind1 == kMwNumInteger && kind2 != kMwNumFloat)
+    {
+        operands.m_Mode = CMwNumOperands::kIntegers;
+        operands.m_Integers[0] = integers[0];
+        operands.m_Integers[1] = integers[1];
+    }
+    else if (kind1 == kMwNumInteger || kind1 == kMwNumFloat)
+    {
+        operands.m_Mode = CMwNumOperands::kFloats;
+        operands.m_Floats[0] = kind1 == kMwNumFloat ? double(floats[0]) : double(integers[0]);
+        operands.m_Floats[1] = kind2 == kMwNumFloat ? double(floats[1]) : double(integers[1]);
+    }
+    return operands;
+}
 
 // Toward zero, defined for every float: NaN and values outside the s32 range give -2^31, as the
 // x86 conversion does. Every float-to-integer conversion of the interpreter goes through it.

@@ -62,6 +62,7 @@ CMwCmdScript
 void CMwCmdScript::Bind(CMwCmdScript* parent)
 {
     m_ParentScript = parent;
+    m_ParentBlock = parent ? parent->AsBlock() : nullptr;
 }
 
 void CMwCmdScript::SetThis(CMwNod*)
@@ -76,11 +77,6 @@ CMwNod* CMwCmdScript::GetThis()
 CMwCmdBlock* CMwCmdScript::AsBlock()
 {
     return nullptr;
-}
-
-CMwCmdBlock* CMwCmdScript::GetParentBlock() const
-{
-    return m_ParentScript ? m_ParentScript->AsBlock() : nullptr;
 }
 
 CMwCmdScript* CMwCmdScript::GetRootScript()

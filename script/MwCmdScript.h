@@ -65,7 +65,7 @@ class CMwCmdScript : public CMwCmd
     virtual CMwCmdBlock* AsBlock();       // this when the node is a block, else null
 
     CMwCmdScript* GetParentScript() const { return m_ParentScript; }
-    CMwCmdBlock* GetParentBlock() const;  // the parent when it is a block
+    CMwCmdBlock* GetParentBlock() const { return m_ParentBlock; } // the parent when it is a block
     // Follows the parent links to the node that has none: the main block of a bound script, or
     // the node itself, or an unbound ancestor, which callers check by class.
     CMwCmdScript* GetRootScript();
@@ -91,6 +91,7 @@ class CMwCmdScript : public CMwCmd
 
 protected:
     CMwCmdScript* m_ParentScript = nullptr;
+    CMwCmdBlock* m_ParentBlock = nullptr; // the parent as a block, found once at Bind
 
 private:
     // Running a node again inside its own run is how recursive procedures work, so only the

@@ -20,15 +20,6 @@ constexpr u32 kBodyReserve = 10240;
 
 bool IsKnownKind(u32 kind) { return kind == 1 || kind == 3 || kind == 5 || kind == 7 || kind == 8; }
 
-CSystemFid* NewFidOfKind(u32 kind)
-{
-    if (CSystemFidFactory* factory = CSystemFidFactory::GetCurrent())
-        return factory->CreateFid(kind);
-    if (kind & kSystemFidKindFile)
-        return new CSystemFidFile(kind);
-    return new CSystemFidMemory;
-}
-
 void SetFlag(CSystemFid& fid, u32 bit, bool on)
 {
     fid.SetFlags(on ? fid.GetFlags() | bit : fid.GetFlags() & ~bit);
@@ -50,6 +41,15 @@ void LogLine(const char* before, const CClassicString& text, const char* after =
 }
 
 } // namespace
+
+CSystemFid* KvnNewFidOfKind(u32 kind)
+{
+    if (CSystemFidFactory* factory = CSystemFidFactory::GetCurrent())
+        return factory->CreateFid(kind);
+    if (kind & kSystemFidKindFile)
+        return new CSystemFidFile(kind);
+    return new CSystemFidMemory;
+}
 
 // Counts the objects archived inside one another, also when a chunk loop throws.
 class CSystemArchiveKvn::CDepth
@@ -525,7 +525,7 @@ void CSystemArchiveKvn::ResolveRef(const CRefRecord& record)
     if (!fid)
     {
         // The fid made from the record stands in its folder, unresolved.
-        CSystemFidFile* made = static_cast<CSystemFidFile*>(NewFidOfKind(record.m_Kind));
+        CSystemFidFile* made = static_cast<CSystemFidFile*>(KvnNewFidOfKind(record.m_Kind));
         made->AddRef();
         KvnPlaceFid(folder, made, record.m_FileName, false);
         if (m_LoadMode & kKvnLoadReferenced)

@@ -75,7 +75,8 @@ void CSystemCmdExpNodResult::TakeResult(CMwNod* nod)
     if (!nod)
         return;
     CMwCmdScript* root = GetRootScript();
-    CMwCmdBlockMain* main = root && root->IsKindOf(kMwClassId_CMwCmdBlockMain) ? static_cast<CMwCmdBlockMain*>(root) : nullptr;
+    CMwCmdBlockMain* main =
+        root && root->IsKindOf(kMwClassId_CMwCmdBlockMain) ? static_cast<CMwCmdBlockMain*>(root) : nullptr;
     if (main && main->GetCurrentInvocation())
     {
         main->HoldNodInFrame(nod);

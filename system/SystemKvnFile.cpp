@@ -257,8 +257,7 @@ bool CSystemArchiveKvn::LoadFidFile(CMwNod** out, bool reload)
     }
     if (!variant)
     {
-        CSystemFidFactory* factory = CSystemFidFactory::GetCurrent();
-        variant = factory ? factory->CreateFid(m_Fid->GetKind()) : m_Fid->AsFile() ? static_cast<CSystemFid*>(new CSystemFidFile(m_Fid->GetKind())) : new CSystemFidMemory;
+        variant = KvnNewFidOfKind(m_Fid->GetKind());
         variant->CopyFrom(m_Fid->GetBaseFid());
         m_Fid->AddVariant(variant);
     }

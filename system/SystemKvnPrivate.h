@@ -3,6 +3,9 @@
 
 #include "system/SystemArchiveKvn.h"
 
+// A new fid of the kind, from the fid factory when there is one (count 0).
+CSystemFid* KvnNewFidOfKind(u32 kind);
+
 // Puts another stream in place of the attached one until it goes out of scope, also when a read
 // throws; a pooled stream goes back to the pool then.
 class CSystemArchiveKvn::CStreamSwap

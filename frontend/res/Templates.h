@@ -10,6 +10,9 @@ extern const platform::ui::DialogTemplate kMainDlgTemplate;
 extern const platform::ui::DialogTemplate kHelpDlgTemplate;
 extern const platform::ui::DialogTemplate kCustomDataDlgTemplate;
 extern const platform::ui::DialogTemplate kDownloadDlgTemplate;
+extern const platform::ui::DialogTemplate kConfigDlgTemplate;
+extern const platform::ui::DialogTemplate kDisplayCompatDlgTemplate;
+extern const platform::ui::DialogTemplate kBenchDlgTemplate;
 
 struct CDialogTemplateList
 {

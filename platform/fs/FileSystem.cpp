@@ -102,6 +102,8 @@ static bool MatchFolded(const std::u32string& name, const std::u32string& patter
 
 bool MatchesWildcard(std::string_view name, std::string_view pattern)
 {
+    if (pattern == "*" || pattern == "*.*") // every name, without folding it
+        return true;
     const std::u32string folded = FoldedCodePoints(name);
     if (MatchFolded(folded, FoldedCodePoints(pattern)))
         return true;

@@ -2,6 +2,7 @@
 // language; the announced update; the settings warnings; the enumeration lists.
 #include "FrontEndTestSupport.h"
 
+#include "frontend/DisplayCompatDlg.h"
 #include "frontend/DownloadDlg.h"
 #include "frontend/FrontEndText.h"
 #include "frontend/res/Resource.h"
@@ -13,6 +14,7 @@
 #include "system/SystemConfigDisplay.h"
 #include "utilities/ClassicI18n.h"
 
+#include <functional>
 #include <set>
 
 using namespace frontend_test;
@@ -22,7 +24,8 @@ namespace
 
 // Every dialog of the front end that this program has, opened in the order a player reaches
 // them: the main dialog, the download dialog as an update opens it, the help dialog from the
-// main dialog, the custom-data dialog from that.
+// main dialog, the custom-data dialog from that, the configuration dialog from the main dialog,
+// the display compatibility dialog over it and the benchmark dialog from it.
 void WalkEveryDialog(UiTestDriver& driver, const std::string& language, std::set<int>& seen)
 {
     driver.ExpectDialog(IDD_MAIN, [&, language](DialogDriver& d) {
@@ -33,6 +36,7 @@ void WalkEveryDialog(UiTestDriver& driver, const std::string& language, std::set
         CClassicStringInt::Format1(download.m_SizeText, Tr(u"File size is %1 kBytes."), CClassicStringInt("48 829"));
         download.DoModal();
         d.Click(IDC_MAIN_HELP);
+        d.Click(IDC_MAIN_CONFIG);
         d.PressEscape();
     });
     driver.ExpectDialog(IDD_DOWNLOAD, [&, language](DialogDriver& d) {
@@ -51,6 +55,24 @@ void WalkEveryDialog(UiTestDriver& driver, const std::string& language, std::set
         Inspect(d, "custom_data_" + language);
         d.Click(IDOK);
     });
+    // The settings dialogs: each looked at, then what the player does there.
+    auto look = [&driver, &seen, language](int id, const char* name, std::function<void(DialogDriver&)> then) {
+        driver.ExpectDialog(id, [&seen, id, name, language, then](DialogDriver& d) {
+            seen.insert(id);
+            Inspect(d, name + ("_" + language));
+            then(d);
+        });
+    };
+    look(IDD_CONFIG, "config", [language](DialogDriver& d) {
+        CDisplayCompatDlg compat(&d.GetDialog());
+        compat.DoModal();
+        d.Click(IDC_CONFIG_BENCH);
+        d.Click(IDC_CONFIG_FULLSCREEN);
+        Inspect(d, "config_windowed_" + language);
+        d.Click(IDCANCEL);
+    });
+    look(IDD_DISPLAY_COMPAT, "display_compat", [](DialogDriver& d) { d.Click(IDCANCEL); });
+    look(IDD_BENCH, "bench", [](DialogDriver& d) { d.Click(IDCANCEL); });
 }
 
 } // namespace

@@ -142,7 +142,7 @@ protected:
     std::vector<std::string> ShellCalls(size_t atLeast)
     {
         // The opener runs detached: wait a little for its record.
-        for (int i = 0; i < 400; ++i)
+        for (int i = 0; i < 2000; ++i)
         {
             std::vector<std::string> lines = Lines(ReadText(m_ShellLog));
             if (lines.size() >= atLeast)

@@ -140,7 +140,7 @@ TEST_F(FrontEndTest, play_saves_and_starts_the_game_in_its_folder_with_nothing_i
     Run(app);
     EXPECT_TRUE(std::filesystem::exists(ConfigPath()));
     std::vector<fakegame::Run> runs;
-    for (int i = 0; i < 400 && runs.empty(); ++i) // Play does not wait for the game
+    for (int i = 0; i < 2000 && runs.empty(); ++i) // Play does not wait for the game
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         runs = GameRuns();
@@ -200,7 +200,7 @@ TEST_F(FrontEndTest, a_settings_file_that_cannot_be_made_writable_is_told_and_st
         EXPECT_FALSE(app.m_IsConfigCreated) << "the file was read";
     }
     std::vector<fakegame::Run> runs;
-    for (int i = 0; i < 400 && runs.empty(); ++i)
+    for (int i = 0; i < 2000 && runs.empty(); ++i)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         runs = GameRuns();

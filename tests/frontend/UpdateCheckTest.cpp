@@ -158,7 +158,7 @@ protected:
         return std::string(value.Text(), value.Length());
     }
 
-    // The update server's requests, without the query's fixed part.
+    // The update server's requests, one line each.
     std::vector<std::string> UpdateRequests() const { return Lines(m_Update->Log()); }
     size_t CountRequests(const std::string& part) const
     {
@@ -192,7 +192,7 @@ std::string UpdateCheckTest::s_Certificates;
 
 } // namespace
 
-TEST_F(UpdateCheckTest, the_check_answer_and_its_failures_give_the_texts_of_the_failure_table)
+TEST_F(UpdateCheckTest, the_check_answer_and_its_failures_give_their_texts)
 {
     struct Case
     {
@@ -329,8 +329,10 @@ TEST_F(UpdateCheckTest, a_download_answer_that_is_malformed_or_names_unsafe_thin
         std::string answer;
         std::u16string text;
         bool reported; // action 4 tells the server
+        std::string status = "200";
     };
     const Case cases[] = {
+        {"", kFailed + u"\nRequest unknown Error: 500", false, "500"},
         {"1;77;127.0.0.1;files/Setup.run;" + digest, kFailed, false},
         {"0;0;127.0.0.1;files/Setup.run;" + digest, kFailed, false},
         {"0;77;127.0.0.1", kFailed, false},
@@ -348,7 +350,7 @@ TEST_F(UpdateCheckTest, a_download_answer_that_is_malformed_or_names_unsafe_thin
     {
         SCOPED_TRACE(c.answer);
         const size_t reports = CountRequests("action=4");
-        Answer(1, c.answer);
+        Answer(1, c.answer, c.status);
         UiTestDriver& driver = NewScript();
         ExpectOffer(driver, IDYES);
         driver.ExpectBox(c.text, u"Error", MB_OK, IDOK, kMainId);
@@ -401,7 +403,7 @@ TEST_F(UpdateCheckTest, a_tampered_cut_or_dropped_download_is_refused_reported_a
     {
         const char* what;
         std::string query, digest;
-        bool errorBox; // the Part shows nothing for a download that failed in the dialog
+        bool errorBox; // nothing is shown for a download that failed in the dialog
     };
     const Case cases[] = {
         {"tampered", "size=300000", Digest(data.substr(1) + "x"), true},
@@ -422,7 +424,7 @@ TEST_F(UpdateCheckTest, a_tampered_cut_or_dropped_download_is_refused_reported_a
         if (c.errorBox)
             driver.ExpectBox(kFailed, u"Error", MB_OK, IDOK, kMainId);
         EXPECT_FALSE(RunCheck());
-        // A download that could not start is not reported, as the Part has it.
+        // A download that could not start is not reported.
         const bool started = std::string(c.what) != "refused by the download server";
         EXPECT_EQ(CountRequests("action=4&id_download=77"), reports + (started ? 1 : 0));
     }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -24,13 +26,18 @@ public:
     void SetUp() override
     {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        const std::string profile = std::string(BRASK_TEST_TMP) + "/device.profile";
+        // One file per process: tests run side by side, and none may read another's half-written one.
+        const std::string profile = std::string(BRASK_TEST_TMP) + "/device-" + std::to_string(getpid()) + ".profile";
         platform_test::WriteText(profile, "gfx.vendor_id = 0x10de\ngfx.device_id = 0x0322\n"
                                           "gfx.mode = 1920x1080\ngfx.modes = 800x600,1024x768,1920x1080\n");
         setenv("BRASK_DEVICE_PROFILE", profile.c_str(), 1);
         m_Session = std::make_unique<platform::ui::UiSession>();
     }
-    void TearDown() override { m_Session.reset(); }
+    void TearDown() override
+    {
+        m_Session.reset();
+        std::filesystem::remove(std::string(BRASK_TEST_TMP) + "/device-" + std::to_string(getpid()) + ".profile");
+    }
 
 private:
     std::unique_ptr<platform::ui::UiSession> m_Session;

@@ -96,6 +96,7 @@ class CTestScriptRoot : public CMwCmdBlock
     u32 m_Pushes = 0;
     u32 m_Restores = 0;
 
+    CTestScriptRoot() { m_PlainFrames = false; } // RestoreFrame counts
     void SetThis(CMwNod* nod) override;
     CMwNod* GetThis() override { return m_This; }
     void PushFrame() override;

@@ -278,7 +278,8 @@ TEST_F(Packs, resolve_takes_the_pack_the_linked_pack_or_the_default_file)
         pack->m_Deferred = m_Manager->m_Deferred = c.deferred;
         pack->m_Expected = c.expected;
         m_Events.m_Missing.clear();
-        EXPECT_EQ(m_Manager->Resolve(pack, "x", c.classId, dflt, c.withRequester ? requester.m_Nod : nullptr), c.result);
+        CMwNod* asking = c.withRequester ? requester.m_Nod : nullptr;
+        EXPECT_EQ(m_Manager->Resolve(pack, "x", c.classId, dflt, asking), c.result);
         EXPECT_EQ(m_Manager->GetRequestCount(), c.requests);
         EXPECT_EQ(m_Events.m_Missing.size(), c.missing);
         m_Manager->ClearRequests();

@@ -111,7 +111,8 @@ TEST_F(KvnFiles, the_script_commands_run_as_built_and_as_read_back)
         for (CMwCmdScript* cmd : std::initializer_list<CMwCmdScript*>{
                  Pair<CSystemCmdAssert>(LoadNod("Missing.Kvn"), nullptr),
                  Pair<CSystemCmdExec>(LoadNod("Missing.Kvn"), Duplicate(new CMwCmdExpClass)),
-                 Probe(LoadNod("Item.Kvn")), Probe(Duplicate(LoadNod("Item.Kvn"))), Probe(Duplicate(new CMwCmdExpClass)),
+                 Probe(LoadNod("Item.Kvn")), Probe(Duplicate(LoadNod("Item.Kvn"))),
+                 Probe(Duplicate(new CMwCmdExpClass)),
                  Probe(LoadNod("..\\Item.Kvn")), Probe(LoadNod("\\etc\\Item.Kvn")), Probe(LoadNod("Missing.Kvn"))})
             block->AddCmd(cmd);
         block->ResetVariables();
