@@ -2,16 +2,10 @@
 // registry linked, then the foundation, System and Network engines started as the front end does.
 #include "net/NetClasses.h"
 #include "net/NetEngine.h"
-#include "objectmodel/MwClassInfo.h"
-#include "objectmodel/MwEngine.h"
 #include "script/MwScriptClasses.h"
 #include "system/SystemClassIds.h"
 #include "system/SystemEngine.h"
-#include "utilities/ClassicLog.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdio>
+#include "tests/support/FrameworkTestMain.h"
 
 int main(int argc, char** argv)
 {
@@ -20,7 +14,6 @@ int main(int argc, char** argv)
     RegisterScriptClasses();
     RegisterSystemClasses();
     RegisterNetClasses();
-    CClassicLog::ClearPrimaryText();
     if (!LinkClassRegistry())
     {
         std::fprintf(stderr, "class registry link failed:\n%s", CClassicLog::GetPrimaryText().Text());
@@ -29,13 +22,5 @@ int main(int argc, char** argv)
     CMwEngineMakers makers;
     makers.m_System = &MakeSystemEngine;
     makers.m_Net = &MakeNetEngine;
-    if (!MwStartFramework(makers))
-    {
-        std::fprintf(stderr, "framework start-up failed:\n%s", CClassicLog::GetPrimaryText().Text());
-        return 1;
-    }
-    CClassicLog::ClearPrimaryText();
-    const int result = RUN_ALL_TESTS();
-    MwShutdownFramework();
-    return result;
+    return RunAllTestsInFramework(makers);
 }
