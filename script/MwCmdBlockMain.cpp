@@ -387,7 +387,24 @@ void CMwCmdBlockMain::ArchiveLists(CClassicArchive& archive, bool withProcedures
 {
     if (withProcedures)
         MwArchiveChildList(archive, m_Procedures, "procedures");
-    MwArchiveChildList(archive, m_Initialisers, "initialisers");
+    // The initialisers are back references into the body, whose children they are: kept with a
+    // reference, they are no children of this block.
+    u32 count = m_Initialisers.m_Count;
+    MwArchiveCount(archive, count, "initialisers");
+    if (archive.m_IsWriting)
+        for (u32 i = 0; i < count; ++i)
+            MwArchiveNodPtr(archive, m_Initialisers.m_Items[i]);
+    else
+    {
+        MwReleaseList(m_Initialisers);
+        m_Initialisers.SetCount(count);
+        for (u32 i = 0; i < count; ++i)
+        {
+            MwArchiveNodPtr(archive, m_Initialisers.m_Items[i]);
+            if (m_Initialisers.m_Items[i])
+                m_Initialisers.m_Items[i]->AddRef();
+        }
+    }
     MwArchiveChildList(archive, m_ExternVariables, "script variables");
 }
 

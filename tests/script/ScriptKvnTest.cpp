@@ -198,3 +198,88 @@ TEST(ScriptKvn, a_program_with_every_script_class_round_trips_and_runs)
             << image;
     }
 }
+
+namespace
+{
+
+// An instruction for a main block whose tree it makes a graph: one node in two places.
+struct CHostileCase
+{
+    const char* m_Name;
+    CMwCmdScript* (*m_Make)(CMwCmdBlockMain* main);
+};
+
+template <class T> T* Twice(T* exp)
+{
+    exp->AddRef();                        // the second slot's reference
+    return exp;
+}
+
+const CHostileCase kHostileCases[] = {
+    {"LoopInItsBody",
+     [](CMwCmdBlockMain*) -> CMwCmdScript* {
+         CMwCmdWhile* loop = While(Bool(0), Block({}));
+         MwAddChild(loop->m_Block->m_Cmds, static_cast<CMwCmdScript*>(loop));
+         return loop;
+     }},
+    {"ForBoundsOneNode",
+     [](CMwCmdBlockMain*) -> CMwCmdScript* {
+         CMwCmdFor* loop = For("i", Num(1), nullptr, Block({}));
+         loop->m_Max = Twice(loop->m_Min);
+         return loop;
+     }},
+    {"ArgumentTwice",
+     [](CMwCmdBlockMain*) -> CMwCmdScript* {
+         CMwCmdExpNum* arg = Num(1);
+         CMwCmdProc* call = Call(nullptr, {arg});
+         MwAddChild(call->m_Args, static_cast<CMwCmdExp*>(arg));
+         return call;
+     }},
+    {"CaseTwice",
+     [](CMwCmdBlockMain*) -> CMwCmdScript* {
+         CMwCmdSwitch* choice = new CMwCmdSwitch;
+         MwSetChild(choice->m_Selector, Enum(0));
+         CMwCmdBlock* block = Block({});
+         MwAddChild(choice->m_Cases, block);
+         MwSetChild(choice->m_Default, block);
+         return choice;
+     }},
+    {"OperandTwice",
+     [](CMwCmdBlockMain*) -> CMwCmdScript* {
+         CMwCmdExpVec3* v = Vec3Of(1, 2, 3);
+         return Set<CMwCmdAffectIdentVec3>("v", Op2<CMwCmdExpVec3Add>(v, v));
+     }},
+    {"ProcedureInTheBody",
+     [](CMwCmdBlockMain* main) -> CMwCmdScript* {
+         CMwCmdBlockProcedure* procedure = Procedure({}, {});
+         main->AddProcedure(procedure);
+         return procedure;
+     }},
+};
+
+// The cases' graphs made trees again, so that they can be freed: the extra procedure reference
+// and the loop inside its own body go.
+void Untangle(CMwCmdBlockMain* main)
+{
+    MwReleaseList(main->m_Procedures);
+    if (main->m_Cmds.m_Count && main->m_Cmds[0] && main->m_Cmds[0]->IsKindOf(kMwClassId_CMwCmdWhile))
+        MwReleaseList(static_cast<CMwCmdWhile*>(main->m_Cmds[0])->m_Block->m_Cmds);
+}
+
+} // namespace
+
+TEST(ScriptKvn, archived_scripts_that_are_graphs_are_refused_at_load)
+{
+    for (const CHostileCase& c : kHostileCases)
+    {
+        SCOPED_TRACE(c.m_Name);
+        TScriptRef<CMwCmdBlockMain> main(Main({}, {{"v", kMwVarVec3}, {"i", kMwVarInteger}}));
+        main->AddCmd(c.m_Make(main.Get()));
+        std::string image;
+        CScriptLog log;
+        EXPECT_EQ(ThroughKvnFile(main.Get(), 0, &image).Get(), nullptr);
+        EXPECT_NE(log.Take(), "");
+        std::ofstream(std::string(BRASK_TEST_TMP) + "/Hostile." + c.m_Name + ".Kvn", std::ios::binary) << image;
+        Untangle(main.Get());
+    }
+}
