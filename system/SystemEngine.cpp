@@ -36,6 +36,10 @@ const u32 s_CreatableIds[] = {
     kSystemClassId_CSystemConfigDisplay, kSystemClassId_CSystemFidCache,
 };
 
+// Engines alive: one made by class id beside the registered one leaves the process-wide state
+// (folder sizes, load parameters, buffer pool) to the last one that goes.
+u32 s_LiveEngines = 0;
+
 } // namespace
 
 CMwCreatableTable& SystemCreatables()
@@ -86,6 +90,7 @@ Life
 
 CSystemEngine::CSystemEngine() : m_FidFactory(new CSystemFidFactory)
 {
+    ++s_LiveEngines;
     CSystemFids::SetSizeBookkeeping(true);
     m_FidFactory->AddRef();
     m_Services = new CSystemKvnServices(*m_FidFactory);
@@ -97,14 +102,18 @@ CSystemEngine::CSystemEngine() : m_FidFactory(new CSystemFidFactory)
 CSystemEngine::~CSystemEngine()
 {
     DropRegistration();                   // when no manager released it first
-    DrainBufferPool();
+    const bool last = --s_LiveEngines == 0;
+    if (last)
+        DrainBufferPool();
     delete m_Services;                    // the well-known table and the memory fids
     m_FidFactory->Release();              // both drive trees
-    ClearLoadParams();
+    if (last)
+        ClearLoadParams();
     for (u32 i = m_KeyedObjects.m_Count; i-- > 0;)
         delete m_KeyedObjects[i].m_Object;
     m_KeyedObjects.m_Count = 0;
-    CSystemFids::SetSizeBookkeeping(false);
+    if (last)
+        CSystemFids::SetSizeBookkeeping(false);
 }
 
 CSystemEngine* CSystemEngine::Get()

@@ -2,14 +2,9 @@
 // and Network classes are registered, the start-up links the registry and makes the scheduler core
 // (whose timer the HTTP client's waits read), then every test runs.
 #include "net/NetClasses.h"
-#include "objectmodel/MwEngine.h"
 #include "script/MwScriptClasses.h"
 #include "system/SystemClassIds.h"
-#include "utilities/ClassicLog.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdio>
+#include "tests/support/FrameworkTestMain.h"
 
 int main(int argc, char** argv)
 {
@@ -18,14 +13,5 @@ int main(int argc, char** argv)
     RegisterScriptClasses();
     RegisterSystemClasses();
     RegisterNetClasses();
-    CClassicLog::ClearPrimaryText();
-    if (!MwStartFramework())
-    {
-        std::fprintf(stderr, "framework start-up failed:\n%s", CClassicLog::GetPrimaryText().Text());
-        return 1;
-    }
-    CClassicLog::ClearPrimaryText();
-    const int result = RUN_ALL_TESTS();
-    MwShutdownFramework();
-    return result;
+    return RunAllTestsInFramework();
 }

@@ -3,13 +3,8 @@
 #include "ExprTestClasses.h"
 #include "ScriptTestClasses.h"
 
-#include "objectmodel/MwEngine.h"
 #include "script/MwScriptClasses.h"
-#include "utilities/ClassicLog.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdio>
+#include "tests/support/FrameworkTestMain.h"
 
 int main(int argc, char** argv)
 {
@@ -18,14 +13,5 @@ int main(int argc, char** argv)
     RegisterScriptClasses();
     RegisterScriptTestClasses();
     RegisterExprTestClasses();
-    CClassicLog::ClearPrimaryText();
-    if (!MwStartFramework())
-    {
-        std::fprintf(stderr, "framework start-up failed:\n%s", CClassicLog::GetPrimaryText().Text());
-        return 1;
-    }
-    CClassicLog::ClearPrimaryText();
-    const int result = RUN_ALL_TESTS();
-    MwShutdownFramework();
-    return result;
+    return RunAllTestsInFramework();
 }

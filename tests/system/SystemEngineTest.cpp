@@ -206,6 +206,16 @@ TEST_F(SystemEngineTest, a_second_drive_is_refused_with_both_names)
     CClassicLog::ClearPrimaryText();
 }
 
+TEST_F(SystemEngineTest, an_engine_made_by_class_id_leaves_the_running_one_its_folder_sizes)
+{
+    CMwNod* second = CreateNodByClassId(CSystemEngine::kClassId);
+    ASSERT_NE(second, nullptr);
+    second->AddRef();
+    second->Release();
+    EXPECT_EQ(CSystemEngine::Get(), m_Engine);
+    EXPECT_TRUE(CSystemFids::IsSizeBookkeepingOn());
+}
+
 TEST_F(SystemEngineTest, keyed_objects_die_with_the_engine)
 {
     struct CWatched : CSystemConfigDisplay
