@@ -4,6 +4,8 @@
 
 #include "system/SystemArchiveKvn.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,11 +27,16 @@ TScriptRef<CMwCmdBlockMain> ThroughKvnFile(CMwCmdBlockMain* main, u32 flags, std
     if (image)
         *image = bytes;
 
-    const std::string path = std::string(BRASK_TEST_TMP) + "/Script.Kvn";
+    // One file per test process: ctest runs the tests of this file side by side.
+    const std::string path = std::string(BRASK_TEST_TMP) + "/Script." + std::to_string(getpid()) + ".Kvn";
     std::filesystem::create_directories(BRASK_TEST_TMP);
     std::ofstream(path, std::ios::binary) << bytes;
-    std::ifstream file(path, std::ios::binary);
-    const std::string read((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string read;
+    {
+        std::ifstream file(path, std::ios::binary);
+        read.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    std::filesystem::remove(path);
 
     CSystemArchiveKvn reader;
     CClassicMemoryBuffer* in = new CClassicMemoryBuffer;
