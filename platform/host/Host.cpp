@@ -8,6 +8,8 @@
 #include <time.h>
 
 #include <cerrno>
+#include <future>
+#include <mutex>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -141,6 +143,10 @@ const ProfileKey<HostInfo> kHostKeys[] = {
     {"host.cpu_mhz", [](HostInfo& r, const std::string& v) { return ParseProfileNumber(v, r.cpuMhz); }},
 };
 
+// The measurement BeginCpuMhzMeasurement started; its destructor waits for the thread at exit.
+std::mutex g_EarlyMutex;
+std::future<uint32_t> g_EarlyMhz;
+
 } // namespace
 
 CpuClock CpuClock::System()
@@ -181,6 +187,28 @@ uint32_t MeasureCpuMhz(const CpuClock& clock)
     return CpuMhzFromSamples(s);
 }
 
+void BeginCpuMhzMeasurement(const CpuClock& clock)
+{
+    std::lock_guard<std::mutex> lock(g_EarlyMutex);
+    if (!g_EarlyMhz.valid())
+        g_EarlyMhz = std::async(std::launch::async, [clock] { return MeasureCpuMhz(clock); });
+}
+
+namespace
+{
+
+uint32_t TakeCpuMhz(const CpuClock& clock)
+{
+    std::future<uint32_t> early;
+    {
+        std::lock_guard<std::mutex> lock(g_EarlyMutex);
+        early = std::move(g_EarlyMhz);
+    }
+    return early.valid() ? early.get() : MeasureCpuMhz(clock);
+}
+
+} // namespace
+
 HostInfo DetectHost(DeviceProfile& profile, const CpuClock& clock)
 {
     HostInfo info;
@@ -194,7 +222,7 @@ HostInfo DetectHost(DeviceProfile& profile, const CpuClock& clock)
     auto mhz = profile.Entries().find("host.cpu_mhz");
     uint32_t given = 0;
     if (mhz == profile.Entries().end() || !ParseProfileNumber(mhz->second.value, given))
-        info.cpuMhz = MeasureCpuMhz(clock);
+        info.cpuMhz = TakeCpuMhz(clock);
     return info;
 }
 
