@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <future>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -143,7 +145,8 @@ const ProfileKey<HostInfo> kHostKeys[] = {
     {"host.cpu_mhz", [](HostInfo& r, const std::string& v) { return ParseProfileNumber(v, r.cpuMhz); }},
 };
 
-// The measurement BeginCpuMhzMeasurement started; its destructor waits for the thread at exit.
+// The measurement BeginCpuMhzMeasurement started, on a detached thread: one left untaken (the
+// profile gave the rate) does not hold up the exit.
 std::mutex g_EarlyMutex;
 std::future<uint32_t> g_EarlyMhz;
 
@@ -190,8 +193,19 @@ uint32_t MeasureCpuMhz(const CpuClock& clock)
 void BeginCpuMhzMeasurement(const CpuClock& clock)
 {
     std::lock_guard<std::mutex> lock(g_EarlyMutex);
-    if (!g_EarlyMhz.valid())
-        g_EarlyMhz = std::async(std::launch::async, [clock] { return MeasureCpuMhz(clock); });
+    if (g_EarlyMhz.valid())
+        return;
+    std::packaged_task<uint32_t()> task([clock] { return MeasureCpuMhz(clock); });
+    std::future<uint32_t> mhz = task.get_future();
+    try
+    {
+        std::thread(std::move(task)).detach();
+    }
+    catch (const std::system_error&)
+    {
+        return; // no thread: host detection measures as usual
+    }
+    g_EarlyMhz = std::move(mhz);
 }
 
 namespace
