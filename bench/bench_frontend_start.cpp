@@ -8,6 +8,7 @@
 #include "frontend/FrontEndApp.h"
 #include "net/NetClasses.h"
 #include "objectmodel/MwClassInfo.h"
+#include "platform/host/Host.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Session.h"
 #include "platform/ui/TestDriver.h"
@@ -44,6 +45,7 @@ constexpr const char* kPerfTable =
 
 int RunFrontEnd(const char* folder)
 {
+    platform::BeginCpuMhzMeasurement(); // as the program's main does
     RegisterFoundationClasses();
     RegisterScriptClasses();
     RegisterSystemClasses();

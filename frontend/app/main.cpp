@@ -2,6 +2,7 @@
 #include "frontend/FrontEndApp.h"
 #include "net/NetClasses.h"
 #include "objectmodel/MwClassInfo.h"
+#include "platform/host/Host.h"
 #include "platform/ui/Session.h"
 #include "script/MwScriptClasses.h"
 #include "system/SystemClassIds.h"
@@ -33,6 +34,7 @@ int main()
         std::fprintf(stderr, "No display to show the front end on (DISPLAY is not set); try: xvfb-run ./run.sh\n");
         return 1;
     }
+    platform::BeginCpuMhzMeasurement(); // its 50 ms pass while the rest starts
     RegisterFoundationClasses();
     RegisterScriptClasses();
     RegisterSystemClasses();

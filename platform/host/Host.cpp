@@ -8,6 +8,10 @@
 #include <time.h>
 
 #include <cerrno>
+#include <future>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -141,6 +145,11 @@ const ProfileKey<HostInfo> kHostKeys[] = {
     {"host.cpu_mhz", [](HostInfo& r, const std::string& v) { return ParseProfileNumber(v, r.cpuMhz); }},
 };
 
+// The measurement BeginCpuMhzMeasurement started, on a detached thread: one left untaken (the
+// profile gave the rate) does not hold up the exit.
+std::mutex g_EarlyMutex;
+std::future<uint32_t> g_EarlyMhz;
+
 } // namespace
 
 CpuClock CpuClock::System()
@@ -181,6 +190,39 @@ uint32_t MeasureCpuMhz(const CpuClock& clock)
     return CpuMhzFromSamples(s);
 }
 
+void BeginCpuMhzMeasurement(const CpuClock& clock)
+{
+    std::lock_guard<std::mutex> lock(g_EarlyMutex);
+    if (g_EarlyMhz.valid())
+        return;
+    std::packaged_task<uint32_t()> task([clock] { return MeasureCpuMhz(clock); });
+    std::future<uint32_t> mhz = task.get_future();
+    try
+    {
+        std::thread(std::move(task)).detach();
+    }
+    catch (const std::system_error&)
+    {
+        return; // no thread: host detection measures as usual
+    }
+    g_EarlyMhz = std::move(mhz);
+}
+
+namespace
+{
+
+uint32_t TakeCpuMhz(const CpuClock& clock)
+{
+    std::future<uint32_t> early;
+    {
+        std::lock_guard<std::mutex> lock(g_EarlyMutex);
+        early = std::move(g_EarlyMhz);
+    }
+    return early.valid() ? early.get() : MeasureCpuMhz(clock);
+}
+
+} // namespace
+
 HostInfo DetectHost(DeviceProfile& profile, const CpuClock& clock)
 {
     HostInfo info;
@@ -194,7 +236,7 @@ HostInfo DetectHost(DeviceProfile& profile, const CpuClock& clock)
     auto mhz = profile.Entries().find("host.cpu_mhz");
     uint32_t given = 0;
     if (mhz == profile.Entries().end() || !ParseProfileNumber(mhz->second.value, given))
-        info.cpuMhz = MeasureCpuMhz(clock);
+        info.cpuMhz = TakeCpuMhz(clock);
     return info;
 }
 

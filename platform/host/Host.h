@@ -50,9 +50,15 @@ uint32_t CpuMhzFromSamples(const CpuClockSamples& samples);
 // and its own priority back afterwards.
 uint32_t MeasureCpuMhz(const CpuClock& clock);
 
+// Starts MeasureCpuMhz on a background thread, so that its 50 ms pass while the program starts up;
+// the next DetectHost that measures takes that figure, waiting only for what is left of the window.
+// Does nothing while an earlier one is still untaken.
+void BeginCpuMhzMeasurement(const CpuClock& clock = CpuClock::System());
+
 // Describes this machine; keys "host.*" of the profile replace what they name: host.os_name,
 // host.memory_mb, host.cpu_vendor, host.cpu_brand, host.cpu_brand_index, host.cpu_mhz (which
-// also skips the measurement).
+// also skips the measurement). The rate comes from BeginCpuMhzMeasurement's clock when one was
+// begun and not yet taken, else it is measured here with the given clock.
 HostInfo DetectHost(DeviceProfile& profile, const CpuClock& clock = CpuClock::System());
 
 } // namespace platform

@@ -131,3 +131,39 @@ TEST(Host, unknown_keys_and_bad_values_are_reported_and_a_bad_rate_is_measured)
     };
     EXPECT_EQ(profile.Problems(), expected); // gfx keys are the probe's business
 }
+
+TEST(Host, an_early_measurement_gives_the_figure_once_with_its_own_clock)
+{
+    ReplayClock early;
+    early.timeStamps = {1000, 1010, 100001000, 100001010};
+    early.counters = {0, 50000000};
+    platform::BeginCpuMhzMeasurement(early.Make());
+    ReplayClock late;
+    late.timeStamps = {0, 0, 150000000, 150000000};
+    late.counters = {0, 50000000};
+    platform::DeviceProfile profile = platform::DeviceProfile::FromText("", "host.profile");
+    EXPECT_EQ(platform::DetectHost(profile, late.Make()).cpuMhz, 2000u); // the early clock's readings
+    EXPECT_EQ(early.sleeps, std::vector<uint32_t>{50});
+    EXPECT_TRUE(late.sleeps.empty());
+    EXPECT_EQ(platform::DetectHost(profile, late.Make()).cpuMhz, 3000u); // taken: measured again
+    EXPECT_EQ(late.sleeps, std::vector<uint32_t>{50});
+}
+
+TEST(Host, a_figure_wanted_at_once_after_the_early_start_still_spans_50_ms)
+{
+    std::vector<uint64_t> counters; // written by the measuring thread, read after DetectHost took it
+    CpuClock clock = CpuClock::System();
+    auto read = clock.readCounter;
+    clock.readCounter = [read, &counters] {
+        counters.push_back(read());
+        return counters.back();
+    };
+    platform::BeginCpuMhzMeasurement(clock);
+    platform::BeginCpuMhzMeasurement(); // one is pending: ignored
+    platform::DeviceProfile profile = platform::DeviceProfile::FromText("", "host.profile");
+    ReplayClock unused; // no readings: a measurement here would throw out of at()
+    platform::HostInfo info = platform::DetectHost(profile, unused.Make());
+    ASSERT_EQ(counters.size(), 2u);
+    EXPECT_GE(counters[1] - counters[0], 50000000u);
+    EXPECT_GT(info.cpuMhz, 0u);
+}
