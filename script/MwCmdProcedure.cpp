@@ -92,15 +92,16 @@ struct CCallResults
 
 } // namespace
 
-bool CMwCmdBlockProcedure::Call(const CFastArray<CMwCmdExp*>& args, CMwCmdScript* caller)
+bool CMwCmdBlockProcedure::Call(const CFastArray<CMwCmdExp*>& args, CMwCmdScript* caller, bool argsFresh)
 {
     if (GetFrameCount() > kMaxFrames)
     {
         MwScriptLog("Script Warning : Recursive call too deep.");
         return false;
     }
-    for (u32 i = 0; i < args.m_Count; ++i)
-        RunChild(args[i]);
+    if (!argsFresh)
+        for (u32 i = 0; i < args.m_Count; ++i)
+            RunChild(args[i]);
     const bool resuming = m_BlockFlags & kSuspended;
     if (!resuming)
         PushFrame();
