@@ -267,11 +267,18 @@ void CMwCmdBlock::PushFrame()
         m_Frames.Add(new CMwCmdBlockFrame);
     CMwCmdBlockFrame& frame = *m_Frames.m_Items[m_FrameCount++];
     const CMwCmdBlockFrame& initial = *m_Frames.m_Items[0];
-    frame.SetValueCount(initial.m_Values.m_Count);
-    for (u32 k = 0; k < initial.m_Values.m_Count; ++k)
-        frame.m_Values.m_Items[k]->Assign(*initial.m_Values.m_Items[k]);
+    const u32 count = initial.m_Values.m_Count;
+    frame.SetValueCount(count);
+    // The initial values into the new frame and from it into the variables (LoadFrame) at once.
+    const u32 declared = m_Declared.m_Count;
+    CBlockVariable* const* values = frame.m_Values.m_Items;
+    for (u32 k = 0; k < count; ++k)
+    {
+        values[k]->Assign(*initial.m_Values.m_Items[k]);
+        if (declared + k < m_Active.m_Count)
+            m_Active.m_Items[declared + k]->AssignValue(*values[k]);
+    }
     frame.m_Position = 0;
-    LoadFrame(frame);
     m_Position = 0;
 }
 

@@ -1,5 +1,6 @@
 #include "script/MwCmdExpFunction.h"
 
+#include "script/MwCmdExpNumOp.h"
 #include "script/MwCmdProcedure.h"
 
 #include <cmath>
@@ -24,10 +25,44 @@ void CMwCmdArgList::SetFunction(CMwCmdBlock* function)
     m_Function.Set(function && function->IsKindOf(kMwClassId_CMwCmdBlockFunction) ? function : nullptr);
 }
 
+namespace
+{
+
+constexpr u32 kPlainHeight = 8;           // deeper arithmetic is not looked into
+
+// Constants, number variables and additions, subtractions and products of them: nothing logged,
+// nothing written but the nodes' own results, which depend only on the variables.
+bool IsPlainNum(const CMwCmdExp* exp, u32 height)
+{
+    if (!exp)
+        return true;
+    switch (exp->GetClassId())
+    {
+    case kMwClassId_CMwCmdExpNum:
+    case kMwClassId_CMwCmdExpNumIdent: return true;
+    case kMwClassId_CMwCmdExpAdd:
+    case kMwClassId_CMwCmdExpSub:
+    case kMwClassId_CMwCmdExpMult:
+    {
+        if (height <= 1)
+            return false;
+        const CMwCmdExpNumBin* bin = static_cast<const CMwCmdExpNumBin*>(exp);
+        return IsPlainNum(bin->m_Value1, height - 1) && IsPlainNum(bin->m_Value2, height - 1);
+    }
+    default: return false;
+    }
+}
+
+} // namespace
+
 void CMwCmdArgList::Bind(CMwCmdScript* parent)
 {
+    m_PlainArgs = true;
     for (u32 i = 0; i < m_Args.m_Count; ++i)
+    {
         CMwCmdScript::BindChild(m_Args[i], parent);
+        m_PlainArgs = m_PlainArgs && IsPlainNum(m_Args[i], kPlainHeight);
+    }
 }
 
 void CMwCmdArgList::SetThis(CMwNod* nod)
@@ -41,7 +76,9 @@ const void* CMwCmdArgList::Call(u32 expType)
     for (u32 i = 0; i < m_Args.m_Count; ++i)
         CMwCmdScript::RunChild(m_Args[i]);
     CMwCmdBlockFunction* function = static_cast<CMwCmdBlockFunction*>(m_Function.Get());
-    if (!function || !function->Call(m_Args, m_Owner))
+    // Plain arguments run again at once, not deep enough to be refused, come out the same.
+    const bool fresh = m_PlainArgs && CMwCmdScript::GetRunDepth() + kPlainHeight < CMwCmdScript::kMaxNesting;
+    if (!function || !function->Call(m_Args, m_Owner, fresh))
         return nullptr;
     CMwCmdExp* result = function->m_ReturnExp;
     return result && result->m_ExpType == expType ? result->GetResultPtr() : nullptr;
@@ -55,6 +92,7 @@ void CMwCmdArgList::Archive(CClassicArchive& archive)
     {
         m_Function.Set(nullptr);
         MwReleaseList(m_Args);
+        m_PlainArgs = false;
         if (form != 0)
             return;
     }

@@ -25,9 +25,15 @@ public:
     CMwCmdBlock* GetFunction() const { return m_Function.Get(); }
     // Building: function must be a CMwCmdBlockFunction (else none is kept); exp gets one reference.
     void SetFunction(CMwCmdBlock* function);
-    void AddArg(CMwCmdExp* exp) { MwAddChild(m_Args, exp); }
+    void AddArg(CMwCmdExp* exp)
+    {
+        MwAddChild(m_Args, exp);
+        m_PlainArgs = false;
+    }
 
-    void Bind(CMwCmdScript* parent);      // each argument with parent
+    // Each argument with parent; notes whether every argument is plain arithmetic (running it
+    // twice in a row gives what running it once does).
+    void Bind(CMwCmdScript* parent);
     void SetThis(CMwNod* nod);            // to each argument
     // Runs every argument and calls the function with them: the result pointer of the function's
     // return expression, or null when no function ran or its return value is not of type
@@ -40,6 +46,7 @@ public:
 private:
     CMwCmdScript* m_Owner;
     TMwNodLink<CMwCmdBlock> m_Function;
+    bool m_PlainArgs = false;
 };
 
 // Function code 0 to 10 with an operand: the operand's number as a float, then kind 1 and the

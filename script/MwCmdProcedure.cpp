@@ -92,15 +92,16 @@ struct CCallResults
 
 } // namespace
 
-bool CMwCmdBlockProcedure::Call(const CFastArray<CMwCmdExp*>& args, CMwCmdScript* caller)
+bool CMwCmdBlockProcedure::Call(const CFastArray<CMwCmdExp*>& args, CMwCmdScript* caller, bool argsFresh)
 {
     if (GetFrameCount() > kMaxFrames)
     {
         MwScriptLog("Script Warning : Recursive call too deep.");
         return false;
     }
-    for (u32 i = 0; i < args.m_Count; ++i)
-        RunChild(args[i]);
+    if (!argsFresh)
+        for (u32 i = 0; i < args.m_Count; ++i)
+            RunChild(args[i]);
     const bool resuming = m_BlockFlags & kSuspended;
     if (!resuming)
         PushFrame();
@@ -122,6 +123,11 @@ bool CMwCmdBlockProcedure::Call(const CFastArray<CMwCmdExp*>& args, CMwCmdScript
         holder.m_Value = nullptr;
         if (!variable || !args[i] || MwExpTypeOfVariable(variable->m_Type) != args[i]->m_ExpType)
             continue;
+        if (variable->m_Type <= kMwVarFloat)
+        {
+            holder.SetInline(variable->m_Word); // what ReadValue does for a number
+            continue;
+        }
         static CClassicString s_NoText;   // only a String variable writes its text
         variable->ReadValue(&holder, variable->m_Type == kMwVarString ? results.Text(i) : s_NoText);
     }

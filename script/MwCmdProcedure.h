@@ -41,7 +41,9 @@ class CMwCmdBlockProcedure : public CMwCmdBlock
     // "Script Warning : Recursive call too deep.", nothing run, false. A body that suspends
     // keeps its frame and suspends the caller's block in turn (caller: the calling node, whose
     // parent block is told); the caller's next run continues the call after the Sleep or Wait.
-    bool Call(const CFastArray<CMwCmdExp*>& args, CMwCmdScript* caller);
+    // argsFresh: the caller has just run args and running them again would change nothing, so
+    // the first run here is left out.
+    bool Call(const CFastArray<CMwCmdExp*>& args, CMwCmdScript* caller, bool argsFresh = false);
 
     void Bind(CMwCmdScript* parent) override; // the block's, then each parameter with this block
     void SetThis(CMwNod* nod) override;

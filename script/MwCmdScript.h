@@ -88,6 +88,7 @@ class CMwCmdScript : public CMwCmd
     }
 
     void RunMember();                     // member Run: RunChild on this node
+    static u32 GetRunDepth() { return s_RunDepth; }
 
 protected:
     CMwCmdScript* m_ParentScript = nullptr;

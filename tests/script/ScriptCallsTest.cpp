@@ -58,6 +58,26 @@ TEST(ScriptCalls, recursion_runs_a_thousand_nested_calls_then_refuses_the_next_w
     });
 }
 
+TEST(ScriptCalls, a_function_runs_its_arguments_twice_before_the_call_and_once_after)
+{
+    // function tick() { c := c + 1; return c }   function id(n) { return n }
+    // r := id(tick()); s := id(c * 2 - 1)
+    CMwCmdBlockFunction* tick = Procedure<CMwCmdBlockFunction>({}, {Increment("c", Num(1)), Return(NumIdent("c"))});
+    CMwCmdBlockFunction* id =
+        Procedure<CMwCmdBlockFunction>({ParamOf("n")}, {Return(NumIdent("n"))}, {{"n", kMwVarInteger}});
+    CMwCmdBlockMain* main =
+        Main({SetNum("r", NumCall(id, {NumCall(tick, {})})),
+              SetNum("s", NumCall(id, {Op2<CMwCmdExpSub>(Op2<CMwCmdExpMult>(NumIdent("c"), Num(2)), Num(1))}))},
+             {{"c", kMwVarInteger}, {"r", kMwVarInteger}, {"s", kMwVarInteger}});
+    main->AddProcedure(tick);
+    main->AddProcedure(id);
+    RunBoth(main, [](CMwCmdBlockMain* script, CTestScriptTarget*) {
+        EXPECT_EQ(IntOf(script, "c"), 3); // the parameter takes the second run's value
+        EXPECT_EQ(IntOf(script, "r"), 2);
+        EXPECT_EQ(IntOf(script, "s"), 5);
+    });
+}
+
 TEST(ScriptCalls, parameters_pass_by_value_result)
 {
     // procedure five(a) { a := 5 }   x := 1; five(x); five(constant)
