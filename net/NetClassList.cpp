@@ -38,25 +38,14 @@ CMwClassInfo* const s_Records[] = {
     &CNetSource::s_ClassInfo,
 };
 
-// The message classes the Net engine creates by id (CNetEngine::CreateInstance).
-const CMwCreatable s_Creatables[] = {
-    {kNetClassId_CNetServerInfo, &MwNew<CNetServerInfo>},
-    {kNetClassId_CNetClientInfo, &MwNew<CNetClientInfo>},
-    {kNetClassId_CNetFormQuerrySessions, &MwNew<CNetFormQuerrySessions>},
-    {kNetClassId_CNetFormEnumSessions, &MwNew<CNetFormEnumSessions>},
-    {kNetClassId_CNetFormPing, &MwNew<CNetFormPing>},
-    {kNetClassId_CNetFormNodsContainer, &MwNew<CNetFormNodsContainer>},
-    {kNetClassId_CNetFormModelerPlugin, &MwNew<CNetFormModelerPlugin>},
-    {kNetClassId_CNetFormConnectionAdmin, &MwNew<CNetFormConnectionAdmin>},
-    {kNetClassId_CNetFileTransferForm, &MwNew<CNetFileTransferForm>},
-};
-
 } // namespace
 
 void RegisterNetClasses()
 {
     MwRegisterClasses(s_Records);
-    NetCreatables().Add(s_Creatables);
+    u32 count = 0;
+    const CMwCreatable* forms = NetFormCreatables(count);
+    NetCreatables().Add(forms, count);     // the message classes the Net engine creates by id
 }
 
 u32 NetClassCount()

@@ -1,19 +1,7 @@
 #include "net/NetEngine.h"
 
 #include "net/NetClassIds.h"
-
-#include <new>
-
-namespace
-{
-
-const u32 s_CreatableIds[] = {
-    kNetClassId_CNetServerInfo,        kNetClassId_CNetClientInfo,       kNetClassId_CNetFormQuerrySessions,
-    kNetClassId_CNetFormEnumSessions,  kNetClassId_CNetFormPing,         kNetClassId_CNetFormNodsContainer,
-    kNetClassId_CNetFormModelerPlugin, kNetClassId_CNetFormConnectionAdmin, kNetClassId_CNetFileTransferForm,
-};
-
-} // namespace
+#include "net/NetNod.h"
 
 CMwCreatableTable& NetCreatables()
 {
@@ -23,8 +11,10 @@ CMwCreatableTable& NetCreatables()
 
 bool IsNetCreatableId(u32 classId)
 {
-    for (u32 id : s_CreatableIds)
-        if (id == classId)
+    u32 count = 0;
+    const CMwCreatable* forms = NetFormCreatables(count);
+    for (u32 i = 0; i < count; ++i)
+        if (forms[i].m_ClassId == classId)
             return true;
     return false;
 }
@@ -41,18 +31,7 @@ bool CNetEngine::OnRegistered()
 
 CMwNod* CNetEngine::CreateInstance(u32 classId, CMwNod** out)
 {
-    CMwNod* nod = nullptr;
-    try
-    {
-        nod = IsNetCreatableId(classId) ? NetCreatables().Create(classId) : nullptr;
-    }
-    catch (const std::bad_alloc&)
-    {
-        nod = nullptr;                    // out of memory: no object
-    }
-    if (out)
-        *out = nod;
-    return nod;
+    return MwCreateFromTable(NetCreatables(), IsNetCreatableId(classId), classId, out);
 }
 
 CMwEngine* MakeNetEngine()

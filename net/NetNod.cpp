@@ -1,6 +1,7 @@
 #include "net/NetNod.h"
 
 #include "net/NetForms.h"
+#include "objectmodel/MwEngine.h"
 #include "utilities/ClassicArchive.h"
 #include "utilities/ClassicCompress.h"
 #include "utilities/ClassicHash.h"
@@ -58,16 +59,8 @@ void LogForm(const char* what)
     CClassicLog::Get().Flush();
 }
 
-typedef CMwNod* (*FormCreator)();
-
-struct CFormCreator
-{
-    u32 m_ClassId;
-    FormCreator m_Create;
-};
-
 // The creatable forms, sorted by id.
-const CFormCreator s_Creators[] = {
+const CMwCreatable s_Creators[] = {
     {kNetClassId_CNetServerInfo, &MwNew<CNetServerInfo>},
     {kNetClassId_CNetClientInfo, &MwNew<CNetClientInfo>},
     {kNetClassId_CNetFormQuerrySessions, &MwNew<CNetFormQuerrySessions>},
@@ -283,11 +276,17 @@ bool NetComputeSignature(const u8* message, u32 size, u32 signatureOffset, u32& 
     return true;
 }
 
+const CMwCreatable* NetFormCreatables(u32& r_count)
+{
+    r_count = u32(std::size(s_Creators));
+    return s_Creators;
+}
+
 CMwNod* NetCreateForm(u32 classId)
 {
-    const CFormCreator* end = std::end(s_Creators);
-    const CFormCreator* found = std::lower_bound(std::begin(s_Creators), end, classId,
-                                                 [](const CFormCreator& c, u32 id) { return c.m_ClassId < id; });
+    const CMwCreatable* end = std::end(s_Creators);
+    const CMwCreatable* found = std::lower_bound(std::begin(s_Creators), end, classId,
+                                                 [](const CMwCreatable& c, u32 id) { return c.m_ClassId < id; });
     if (found == end || found->m_ClassId != classId)
         return nullptr;
     try

@@ -104,6 +104,11 @@ bool NetHasSignatureKey();
 // as zero. False while no key is set.
 bool NetComputeSignature(const u8* message, u32 size, u32 signatureOffset, u32& r_tag);
 
+// The nine creatable form classes, {class id, creator} sorted by id: the Network engine's create
+// table is filled from these rows.
+struct CMwCreatable;
+const CMwCreatable* NetFormCreatables(u32& r_count);
+
 // A new form of one of the nine creatable form classes, with no reference yet; null for any other
 // id. The Network engine's CreateInstance takes this table over.
 CMwNod* NetCreateForm(u32 classId);

@@ -2,6 +2,7 @@
 
 #include "utilities/ClassicLog.h"
 
+#include <new>
 #include <utility>
 
 MW_DEFINE_CLASS(CMwEngine, kMwFactory, nullptr);
@@ -62,6 +63,30 @@ CMwCreatableTable& MwFoundationCreatables()
 {
     static CMwCreatableTable s_Table;
     return s_Table;
+}
+
+bool MwIsListedId(const u32* ids, u32 count, u32 classId)
+{
+    for (u32 i = 0; i < count; ++i)
+        if (ids[i] == classId)
+            return true;
+    return false;
+}
+
+CMwNod* MwCreateFromTable(const CMwCreatableTable& table, bool creatable, u32 classId, CMwNod** out)
+{
+    CMwNod* nod = nullptr;
+    try
+    {
+        nod = creatable ? table.Create(classId) : nullptr;
+    }
+    catch (const std::bad_alloc&)
+    {
+        nod = nullptr;                    // out of memory: no object
+    }
+    if (out)
+        *out = nod;
+    return nod;
 }
 
 /*

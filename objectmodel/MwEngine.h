@@ -46,6 +46,14 @@ private:
 // The foundation engine's table, made on first use; the class lists fill it before start-up.
 CMwCreatableTable& MwFoundationCreatables();
 
+// Whether classId is one of the count ids.
+bool MwIsListedId(const u32* ids, u32 count, u32 classId);
+template <size_t N> bool MwIsListedId(const u32 (&ids)[N], u32 classId) { return MwIsListedId(ids, u32(N), classId); }
+
+// An engine's CreateInstance over its table: a new node when creatable is set and the table has
+// the id, null otherwise or when memory runs out; stored in *out as well when out is given.
+CMwNod* MwCreateFromTable(const CMwCreatableTable& table, bool creatable, u32 classId, CMwNod** out);
+
 /*
 ================
 Engines

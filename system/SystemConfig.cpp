@@ -1,6 +1,7 @@
 #include "system/SystemConfig.h"
 
 #include "objectmodel/MwChunk.h"
+#include "system/SystemConfigChunks.h"
 #include "platform/protect/Protect.h"
 #include "system/SystemLanguage.h"
 #include "system/SystemRegistry.h"
@@ -304,22 +305,18 @@ Archiving
 namespace
 {
 
-const u32 kChunkFirst = 0x0B005000;
-const u32 kChunkCount = 39;               // 0x0B005000 to 0x0B005026
-const u32 kWritten = kMwChunkKnown | kMwChunkWritten | kMwChunkFramed;
-const u32 kReadOnly = kMwChunkKnown | kMwChunkFramed;
+const u32 kWritten = kConfigChunkWritten;
+const u32 kReadOnly = kConfigChunkReadOnly;
 
-bool IsWrittenChunk(u32 chunkId)
-{
-    switch (chunkId)
-    {
-    case 0x0B005008: case 0x0B005009: case 0x0B00500B: case 0x0B005012: case 0x0B00501D: case 0x0B00501E:
-    case 0x0B005020: case 0x0B005022: case 0x0B005023: case 0x0B005024: case 0x0B005025: case 0x0B005026:
-        return true;
-    default:
-        return false;
-    }
-}
+// Flags of 0x0B005000 + n; 0x0B005003 is never written and reads nothing.
+const u32 s_ChunkFlags[] = {
+    kReadOnly, kReadOnly, kReadOnly, 0,         kReadOnly, kReadOnly, kReadOnly, kReadOnly, // 00
+    kWritten,  kWritten,  kReadOnly, kWritten,  kReadOnly, kReadOnly, kReadOnly, kReadOnly, // 08
+    kReadOnly, kReadOnly, kWritten,  kReadOnly, kReadOnly, kReadOnly, kReadOnly, kReadOnly, // 10
+    kReadOnly, kReadOnly, kReadOnly, kReadOnly, kReadOnly, kWritten,  kWritten,  kReadOnly, // 18
+    kWritten,  kReadOnly, kWritten,  kWritten,  kWritten,  kWritten,  kWritten,             // 20
+};
+const auto s_Chunks = MakeConfigChunkRun(0x0B005000, s_ChunkFlags);  // 0x0B005000 to 0x0B005026
 
 // One value read and dropped.
 void SkipU32(CClassicArchive& archive)
@@ -344,21 +341,17 @@ void SkipString(CClassicArchive& archive)
 
 u32 CSystemConfig::GetChunkCount() const
 {
-    return 1 + kChunkCount;
+    return s_Chunks.GetCount();
 }
 
 u32 CSystemConfig::GetChunkId(u32 index) const
 {
-    return index == 0 ? kMwChunkId_CMwNod : kChunkFirst + index - 1;
+    return s_Chunks.GetId(index);
 }
 
 u32 CSystemConfig::GetChunkFlags(u32 chunkId) const
 {
-    if (chunkId == 0x0B005003)
-        return 0;                         // never written, reads nothing
-    if (chunkId >= kChunkFirst && chunkId < kChunkFirst + kChunkCount)
-        return IsWrittenChunk(chunkId) ? kWritten : kReadOnly;
-    return CMwNod::GetChunkFlags(chunkId);
+    return s_Chunks.Holds(chunkId) ? s_Chunks.GetFlags(chunkId) : CMwNod::GetChunkFlags(chunkId);
 }
 
 void CSystemConfig::ArchivePassword(CClassicArchive& archive, CClassicString& password, CProtectedSlot& slot)

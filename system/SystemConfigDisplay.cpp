@@ -1,6 +1,7 @@
 #include "system/SystemConfigDisplay.h"
 
 #include "objectmodel/MwChunk.h"
+#include "system/SystemConfigChunks.h"
 #include "system/SystemGpuPerf.h"
 #include "system/SystemHost.h"
 #include "utilities/ClassicLog.h"
@@ -495,34 +496,31 @@ Archiving
 namespace
 {
 
-const u32 kChunkFirst = 0x0B013000;
-const u32 kChunkCount = 15;               // 0x0B013000 to 0x0B01300E
-const u32 kWritten = kMwChunkKnown | kMwChunkWritten | kMwChunkFramed;
-const u32 kReadOnly = kMwChunkKnown | kMwChunkFramed;
+const u32 kWritten = kConfigChunkWritten;
+const u32 kReadOnly = kConfigChunkReadOnly;
 
 // Flags of 0x0B013000 + n.
-const u32 s_ChunkFlags[kChunkCount] = {
+const u32 s_ChunkFlags[] = {
     kReadOnly, kWritten, kReadOnly, kWritten, kWritten, kWritten, kReadOnly, kReadOnly,
     kWritten,  kWritten, kWritten,  kWritten, kReadOnly, kWritten, kWritten,
 };
+const auto s_Chunks = MakeConfigChunkRun(0x0B013000, s_ChunkFlags);  // 0x0B013000 to 0x0B01300E
 
 } // namespace
 
 u32 CSystemConfigDisplay::GetChunkCount() const
 {
-    return 1 + kChunkCount;
+    return s_Chunks.GetCount();
 }
 
 u32 CSystemConfigDisplay::GetChunkId(u32 index) const
 {
-    return index == 0 ? kMwChunkId_CMwNod : kChunkFirst + index - 1;
+    return s_Chunks.GetId(index);
 }
 
 u32 CSystemConfigDisplay::GetChunkFlags(u32 chunkId) const
 {
-    if (chunkId >= kChunkFirst && chunkId < kChunkFirst + kChunkCount)
-        return s_ChunkFlags[chunkId - kChunkFirst];
-    return CMwNod::GetChunkFlags(chunkId);
+    return s_Chunks.Holds(chunkId) ? s_Chunks.GetFlags(chunkId) : CMwNod::GetChunkFlags(chunkId);
 }
 
 u32 CSystemConfigDisplay::ArchiveLegacyBlock(CClassicArchive& archive, u32 parts)
@@ -613,13 +611,7 @@ void CSystemConfigDisplay::ArchiveChunk(CClassicArchive& archive, u32 chunkId)
         break;
     case 0x0B01300D:
         archive.ArchiveU32s(&m_AutoScale);
-        archive.ArchiveBools(&m_Customize);
-        archive.ArchiveU32s(&m_Preset);
-        archive.ArchiveU32s(&m_TexturesQuality);
-        archive.ArchiveU32s(&m_ShaderQuality);
-        archive.ArchiveU32s(&m_MaxFiltering);
-        archive.ArchiveU32s(&m_Shadows);
-        archive.ArchiveU32s(&m_AnisoQuality);
+        ArchiveChunk(archive, 0x0B01300C); // then the older chunk's body
         break;
     case 0x0B01300E:
         archive.ArchiveBools(&m_WaterComplex);

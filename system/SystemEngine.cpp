@@ -50,10 +50,7 @@ CMwCreatableTable& SystemCreatables()
 
 bool IsSystemCreatableId(u32 classId)
 {
-    for (u32 id : s_CreatableIds)
-        if (id == classId)
-            return true;
-    return false;
+    return MwIsListedId(s_CreatableIds, classId);
 }
 
 /*
@@ -172,18 +169,7 @@ void CSystemEngine::ReleaseNods()
 
 CMwNod* CSystemEngine::CreateInstance(u32 classId, CMwNod** out)
 {
-    CMwNod* nod = nullptr;
-    try
-    {
-        nod = IsSystemCreatableId(classId) ? SystemCreatables().Create(classId) : nullptr;
-    }
-    catch (const std::bad_alloc&)
-    {
-        nod = nullptr;                    // out of memory: no object
-    }
-    if (out)
-        *out = nod;
-    return nod;
+    return MwCreateFromTable(SystemCreatables(), IsSystemCreatableId(classId), classId, out);
 }
 
 void CSystemEngine::UpdateFrame()

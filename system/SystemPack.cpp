@@ -407,6 +407,18 @@ void CSystemPackManager::ReleaseAll()
     }
 }
 
+void CSystemPackManager::DropRequest(u32 index)
+{
+    CSystemPackDesc* desc = m_Requests[index].m_Desc;
+    if (desc)
+        desc->AddRef();
+    TakeRequest(index);
+    if (m_OnRequestDropped)
+        m_OnRequestDropped(desc);
+    if (desc)
+        desc->Release();
+}
+
 void CSystemPackManager::OnNodDestroyed(CMwNod* nod)
 {
     const s32 index = FindRequestOf(nod);
@@ -415,30 +427,14 @@ void CSystemPackManager::OnNodDestroyed(CMwNod* nod)
         CMwNod::OnNodDestroyed(nod);
         return;
     }
-    CSystemPackDesc* desc = m_Requests[u32(index)].m_Desc;
-    if (desc)
-        desc->AddRef();
-    TakeRequest(u32(index));
-    if (m_OnRequestDropped)
-        m_OnRequestDropped(desc);
-    if (desc)
-        desc->Release();
+    DropRequest(u32(index));
 }
 
 void CSystemPackManager::OnNodReleased(CMwNod* nod)
 {
     const s32 index = FindRequestOf(nod);
     if (index >= 0)
-    {
-        CSystemPackDesc* desc = m_Requests[u32(index)].m_Desc;
-        if (desc)
-            desc->AddRef();
-        TakeRequest(u32(index));
-        if (m_OnRequestDropped)
-            m_OnRequestDropped(desc);
-        if (desc)
-            desc->Release();
-    }
+        DropRequest(u32(index));
     CMwNod::OnNodReleased(nod); // detaches this entry: the requester dies with its last one
 }
 

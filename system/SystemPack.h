@@ -144,6 +144,7 @@ private:
     s32 FindRequestOf(const CMwNod* requester) const;
     s32 FindRequestBySerial(u32 serial) const;
     void TakeRequest(u32 index);          // its references dropped, the last takes its place
+    void DropRequest(u32 index);          // taken, then the dropped-request hook told of its desc
     void RemovePackSlot(u32 index);
 
     CFastBuffer<CRequest> m_Requests;

@@ -161,4 +161,43 @@ std::string FoldUtf8(std::string_view text)
     return out;
 }
 
+
+std::string HexText(const unsigned char* bytes, size_t size)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(size * 2);
+    for (size_t i = 0; i < size; ++i)
+    {
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 15];
+    }
+    return text;
+}
+
+static int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool ParseHexText(std::string_view text, unsigned char* r_bytes)
+{
+    if (text.size() % 2)
+        return false;
+    for (size_t i = 0; i < text.size() / 2; ++i)
+    {
+        const int high = HexDigit(text[2 * i]), low = HexDigit(text[2 * i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        r_bytes[i] = static_cast<unsigned char>(high << 4 | low);
+    }
+    return true;
+}
+
 } // namespace platform

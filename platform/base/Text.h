@@ -1,5 +1,5 @@
 // Text at the OS boundary: UTF-16 (the engine's text) to UTF-8 (the system's) and back, and the
-// one case fold that every case-insensitive name comparison of the platform layer uses.
+// one case fold that every case-insensitive name comparison of the platform layer uses; hex text.
 #pragma once
 
 #include <cstddef>
@@ -29,5 +29,12 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 
 // The text with every code point folded.
 std::string FoldUtf8(std::string_view text);
+
+// Bytes as lower-case hex, two digits a byte.
+std::string HexText(const unsigned char* bytes, size_t size);
+
+// Two hex digits (either case) a byte into r_bytes, which holds text.size() / 2 bytes; false for an
+// odd length or a character that is no hex digit, r_bytes then partly written.
+bool ParseHexText(std::string_view text, unsigned char* r_bytes);
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/digest/Sha256.h"
 
+#include "platform/base/Text.h"
+
 #include <openssl/evp.h>
 
 namespace platform
@@ -8,17 +10,6 @@ namespace platform
 namespace
 {
 EVP_MD_CTX* ContextOf(void* context) { return static_cast<EVP_MD_CTX*>(context); }
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 } // namespace
 
 Sha256::Sha256() : m_Context(EVP_MD_CTX_new())
@@ -52,15 +43,7 @@ bool Sha256Of(const void* data, std::size_t size, Sha256Digest& r_digest)
 
 std::string Sha256Hex(const Sha256Digest& digest)
 {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(digest.size() * 2);
-    for (std::uint8_t byte : digest)
-    {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0xF];
-    }
-    return text;
+    return HexText(digest.data(), digest.size());
 }
 
 bool ParseSha256Hex(std::string_view text, Sha256Digest& r_digest)
@@ -68,14 +51,8 @@ bool ParseSha256Hex(std::string_view text, Sha256Digest& r_digest)
     if (text.size() != r_digest.size() * 2)
         return false;
     Sha256Digest digest;
-    for (std::size_t i = 0; i < digest.size(); ++i)
-    {
-        const int high = HexValue(text[2 * i]);
-        const int low = HexValue(text[2 * i + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        digest[i] = static_cast<std::uint8_t>(high << 4 | low);
-    }
+    if (!ParseHexText(text, digest.data()))
+        return false;
     r_digest = digest;
     return true;
 }

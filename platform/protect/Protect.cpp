@@ -2,6 +2,7 @@
 
 #include "platform/base/PrivateFolder.h"
 #include "platform/base/SmallFile.h"
+#include "platform/base/Text.h"
 #include "platform/base/UserFolders.h"
 
 #include <fcntl.h>
@@ -130,43 +131,14 @@ bool CreateKey(const std::string& path, Key& r_key, std::string* r_error)
     return true;
 }
 
-std::string Hex(const unsigned char* bytes, size_t size)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(size * 2);
-    for (size_t i = 0; i < size; ++i)
-    {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
-    }
-    return text;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+std::string Hex(const unsigned char* bytes, size_t size) { return HexText(bytes, size); }
 
 bool FromHex(const char* text, size_t size, std::vector<unsigned char>& r_bytes)
 {
     if (size % 2)
         return false;
     r_bytes.resize(size / 2);
-    for (size_t i = 0; i < size / 2; ++i)
-    {
-        int high = HexDigit(text[2 * i]), low = HexDigit(text[2 * i + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        r_bytes[i] = static_cast<unsigned char>(high << 4 | low);
-    }
-    return true;
+    return ParseHexText(std::string_view(text, size), r_bytes.data());
 }
 
 const unsigned char* MarkerBytes() { return reinterpret_cast<const unsigned char*>(PasswordProtector::kMarker); }
