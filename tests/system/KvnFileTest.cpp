@@ -97,24 +97,35 @@ TEST_F(KvnFiles, a_read_only_file_is_left_alone)
     chmod(Native("Locked.Test.Kvn").c_str(), 0644);
 }
 
-TEST_F(KvnFiles, a_short_write_fails_and_the_old_file_stays_whole)
+// Saves (no compare first) with the file-size limit at 1000 bytes, so that writes past it come
+// back short (EFBIG), as on a full disk.
+class KvnFullDisk : public KvnFiles
+{
+protected:
+    u32 SaveOnFullDisk(const std::u16string& relative, CMwNod* nod)
+    {
+        struct rlimit saved;
+        EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        struct rlimit small = saved;
+        small.rlim_cur = 1000;
+        void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const u32 result = Save(relative, nod, 0, kKvnLoadFull, false);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        return result;
+    }
+};
+
+TEST_F(KvnFullDisk, a_short_write_fails_and_the_old_file_stays_whole)
 {
     CKvnTestTree tree;
     ASSERT_EQ(Save(u"Short.Test.Kvn", tree.m_Root.m_Nod), 1u);
     const std::string before = Bytes("Short.Test.Kvn");
     tree.m_Root.Node()->m_Name = CClassicStringInt(std::string(4000, 'n').c_str());
 
-    // The file-size limit makes the write come back short (EFBIG), as a full disk would.
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct rlimit small = saved;
-    small.rlim_cur = 1000;
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     TakeKvnLog();
-    const u32 result = Save(u"Short.Test.Kvn", tree.m_Root.m_Nod, 0, kKvnLoadFull, false);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    const u32 result = SaveOnFullDisk(u"Short.Test.Kvn", tree.m_Root.m_Nod);
 
     EXPECT_EQ(result, 0u);
     EXPECT_EQ(TakeKvnLog(), "Kvn not saved: cannot write " + Narrow(u"Short.Test.Kvn") + "\r\n");
@@ -124,7 +135,7 @@ TEST_F(KvnFiles, a_short_write_fails_and_the_old_file_stays_whole)
     EXPECT_EQ(Save(u"Short.Test.Kvn", tree.m_Root.m_Nod), 1u) << "once the disk takes it, it is saved";
 }
 
-TEST_F(KvnFiles, a_failed_save_under_a_new_name_leaves_no_file_and_keeps_the_binding)
+TEST_F(KvnFullDisk, a_failed_save_under_a_new_name_leaves_no_file_and_keeps_the_binding)
 {
     CKvnTestTree tree;
     CMwNod* root = tree.m_Root.m_Nod;
@@ -133,15 +144,7 @@ TEST_F(KvnFiles, a_failed_save_under_a_new_name_leaves_no_file_and_keeps_the_bin
     CSystemFids* folder = bound->GetFolder();
     tree.m_Root.Node()->m_Name = CClassicStringInt(std::string(4000, 'n').c_str());
 
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct rlimit small = saved;
-    small.rlim_cur = 1000;
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const u32 result = Save(u"Never.Test.Kvn", root, 0, kKvnLoadFull, false);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    const u32 result = SaveOnFullDisk(u"Never.Test.Kvn", root);
 
     EXPECT_EQ(result, 0u);
     EXPECT_FALSE(std::filesystem::exists(Native("Never.Test.Kvn"))) << "no empty file where there was none";
