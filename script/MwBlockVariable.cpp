@@ -53,39 +53,10 @@ u32 CBlockVariable::FloatCount(u32 type)
     }
 }
 
-bool CBlockVariable::HasName(const CClassicStringView& name) const
-{
-    const u32 length = m_Name.Length();
-    if (length != name.m_Length)
-        return false;
-    const char* text = m_Name.Text();
-    for (u32 i = 0; i < length; ++i)       // names are short: no call for them
-        if (text[i] != name.m_Text[i])
-            return false;
-    return true;
-}
-
-void CBlockVariable::Assign(const CBlockVariable& source)
+void CBlockVariable::AssignOtherValue(const CBlockVariable& source)
 {
     if (&source == this)
         return;
-    if (!HasName(source.m_Name))
-        m_Name = source.m_Name;
-    AssignValue(source);
-}
-
-void CBlockVariable::AssignValue(const CBlockVariable& source)
-{
-    if (&source == this)
-        return;
-    if (source.m_Type <= kMwVarFloat && source.m_Type == m_Type && !m_Nod.Get())
-    {
-        // The common case of frame saves and loads: a number that stays a number.
-        m_Assigned = source.m_Assigned;
-        m_Persistent = source.m_Persistent;
-        m_Word = source.m_Word;
-        return;
-    }
     m_Assigned = source.m_Assigned;
     m_Persistent = source.m_Persistent;
     m_Type = source.m_Type;

@@ -65,11 +65,41 @@ class CBlockVariable : public CMwNod
     void FreeFloats();
     static u32 FloatCount(u32 type);      // 2, 3 or 12 for Vec2, Vec3 and Iso4; else 0
 
-    bool HasName(const CClassicStringView& name) const; // length first, then the bytes
+    // Length first, then the bytes (names are short: no call for them).
+    bool HasName(const CClassicStringView& name) const
+    {
+        const u32 length = m_Name.Length();
+        if (length != name.m_Length)
+            return false;
+        const char* text = m_Name.Text();
+        for (u32 i = 0; i < length; ++i)
+            if (text[i] != name.m_Text[i])
+                return false;
+        return true;
+    }
 
     // Copies name, flags and type, then the value by the new type; the extra of Class and Enum.
-    void Assign(const CBlockVariable& source);
-    void AssignValue(const CBlockVariable& source); // the same but the name, which stays
+    void Assign(const CBlockVariable& source)
+    {
+        if (&source == this)
+            return;
+        if (!HasName(source.m_Name))
+            m_Name = source.m_Name;
+        AssignValue(source);
+    }
+    // The same but the name, which stays. Inline for the frame saves and loads of numbers.
+    void AssignValue(const CBlockVariable& source)
+    {
+        if (source.m_Type <= kMwVarFloat && source.m_Type == m_Type && !m_Nod.Get())
+        {
+            // A number that stays a number (which also covers source being this variable).
+            m_Assigned = source.m_Assigned;
+            m_Persistent = source.m_Persistent;
+            m_Word = source.m_Word;
+            return;
+        }
+        AssignOtherValue(source);
+    }
     // The value into holder (numbers, words and nodes inline, floats inline); String points the
     // holder at text, which receives the variable's text. Values never created read as empty
     // text or zeros.
@@ -83,6 +113,8 @@ class CBlockVariable : public CMwNod
     void ArchiveChunk(CClassicArchive& archive, u32 chunkId) override; // name, persistent flag, type
 
 private:
+    void AssignOtherValue(const CBlockVariable& source); // AssignValue but for a number to a number
+
     CMwNodLink m_Nod;                     // Class: not referenced, null once the node is gone
     CClassicString m_String;
     union

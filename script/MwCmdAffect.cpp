@@ -1,6 +1,7 @@
 #include "script/MwCmdAffect.h"
 
 #include "objectmodel/MwMemberPath.h"
+#include "script/MwCmdExpNumRun.h"
 #include "script/MwCmdExpParam.h"
 
 #include <cstring>
@@ -78,18 +79,23 @@ CMwCmdAffectIdent::~CMwCmdAffectIdent()
     MwReleaseChildren(m_Value);
 }
 
-void CMwCmdAffectIdent::Run()
+bool CMwCmdAffectIdent::Evaluate(const CBlockVariable* variable)
 {
-    CBlockVariable* variable = GetVariable();
     if (m_HasOnce)
     {
         if (m_Once || (variable && variable->m_Assigned))
-            return;
+            return false;
         m_Once = 1;
     }
     if (m_Evaluate)
-        RunChild(m_Value);
-    if (variable)
+        MwRunExp(m_Value);
+    return true;
+}
+
+void CMwCmdAffectIdent::Run()
+{
+    CBlockVariable* variable = GetVariable();
+    if (Evaluate(variable) && variable)
         Assign(*variable);
 }
 
@@ -203,23 +209,24 @@ void CMwCmdAffectIdentIso4::Assign(CBlockVariable& variable)
         AssignFloats<CMwCmdExpIso4>(value, variable);
 }
 
+void CMwCmdAffectIdentNum::Run()
+{
+    CBlockVariable* variable = GetVariable();
+    if (Evaluate(variable) && variable)
+        Assign(*variable);
+}
+
 void CMwCmdAffectIdentNum::Assign(CBlockVariable& variable)
 {
-    const CMwCmdExpNum* value = static_cast<const CMwCmdExpNum*>(ValueOf(kMwExpNum));
-    if (!value)
-        return;
-    variable.m_Assigned = 1;
-    if (m_Component == 0xFFFFFFFF)
-    {
-        if (variable.m_Type == kMwVarInteger)
-            variable.m_Integer = value->GetInteger();
-        else
-            variable.m_Float = value->GetFloat();
-        return;
-    }
+    if (const CMwCmdExp* value = ValueOf(kMwExpNum))
+        AssignNumber(variable, *static_cast<const CMwCmdExpNum*>(value));
+}
+
+void CMwCmdAffectIdentNum::AssignComponent(CBlockVariable& variable, const CMwCmdExpNum& value) const
+{
     const u32 floats = CBlockVariable::FloatCount(variable.m_Type);
     if (m_Component < floats)
-        variable.MakeFloats()[m_Component] = value->GetFloat();
+        variable.MakeFloats()[m_Component] = value.GetFloat();
 }
 
 void CMwCmdAffectIdentNum::ArchiveChunk(CClassicArchive& archive, u32 chunkId)

@@ -55,6 +55,9 @@ class CMwCmdAffectIdent : public CMwCmdInst
 protected:
     // The value as an expression of type code type, or null.
     CMwCmdExp* ValueOf(u32 type) const { return m_Value && m_Value->m_ExpType == type ? m_Value : nullptr; }
+    // Run up to Assign: false when the once cell leaves this run out, else the value run (with
+    // the evaluate flag).
+    bool Evaluate(const CBlockVariable* variable);
 
 private:
     bool m_HasOnce = false;
@@ -82,16 +85,34 @@ MW_AFFECT_IDENT_CLASS(CMwCmdAffectIdentVec3, kMwExpVec3);
 // Component -1: the whole variable (an Integer variable takes the number truncated toward zero,
 // any other its float); 0 and up: one float of a Vec2, Vec3 or Iso4 variable (created on first
 // use), nothing beyond its size. Chunk 0x01074000: the component.
-class CMwCmdAffectIdentNum : public CMwCmdAffectIdent
+class CMwCmdAffectIdentNum final : public CMwCmdAffectIdent
 {
     MW_DECLARE_CLASS(CMwCmdAffectIdentNum, CMwCmdAffectIdent, kMwClassId_CMwCmdAffectIdentNum)
     MW_DECLARE_CHUNKS(CMwCmdAffectIdent)
 
     u32 m_Component = 0xFFFFFFFF;
 
+    void Run() override;                  // the base's, with Assign called directly
     void Assign(CBlockVariable& variable) override;
+    // Assign with value as the value: for a procedure's parameters, value already run.
+    void AssignNumber(CBlockVariable& variable, const CMwCmdExpNum& value) const
+    {
+        variable.m_Assigned = 1;
+        if (m_Component == 0xFFFFFFFF)
+        {
+            if (variable.m_Type == kMwVarInteger)
+                variable.m_Integer = value.GetInteger();
+            else
+                variable.m_Float = value.GetFloat();
+            return;
+        }
+        AssignComponent(variable, value);
+    }
     u32 GetValueType() const override { return kMwExpNum; }
     void ArchiveChunk(CClassicArchive& archive, u32 chunkId) override;
+
+private:
+    void AssignComponent(CBlockVariable& variable, const CMwCmdExpNum& value) const;
 };
 
 class CMwCmdAffectParam : public CMwCmdInst

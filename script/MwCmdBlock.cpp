@@ -111,6 +111,8 @@ void CMwCmdBlock::Run()
     const bool ownFrame = m_BlockFlags & kOwnFrame;
     if ((m_BlockFlags & kSuspended) || !ownFrame)
         m_BlockFlags &= ~kSuspended;      // resuming, or the owner manages the frames
+    else if (m_PlainFrames)
+        CMwCmdBlock::PushFrame();
     else
         PushFrame();
 
@@ -240,43 +242,89 @@ Frames
 ================
 */
 
+u32 CMwCmdBlock::FrameSlots() const
+{
+    return m_Active.m_Count > m_Declared.m_Count ? m_Active.m_Count - m_Declared.m_Count : 0;
+}
+
 void CMwCmdBlock::SaveFrame()
 {
     CMwCmdBlockFrame& top = TopFrame();
-    const u32 declared = m_Declared.m_Count;
-    for (u32 k = 0; k < top.m_Values.m_Count && declared + k < m_Active.m_Count; ++k)
-        top.m_Values.m_Items[k]->AssignValue(*m_Active.m_Items[declared + k]);
+    const u32 count = top.m_Values.m_Count < FrameSlots() ? top.m_Values.m_Count : FrameSlots();
+    CBlockVariable* const* values = top.m_Values.m_Items;
+    CBlockVariable* const* active = m_Active.m_Items + m_Declared.m_Count;
+    for (u32 k = 0; k < count; ++k)
+        values[k]->AssignValue(*active[k]);
     top.m_Position = m_Position;
 }
 
 void CMwCmdBlock::LoadFrame(const CMwCmdBlockFrame& frame, bool names)
 {
-    const u32 declared = m_Declared.m_Count;
-    for (u32 k = 0; k < frame.m_Values.m_Count && declared + k < m_Active.m_Count; ++k)
+    const u32 count = frame.m_Values.m_Count < FrameSlots() ? frame.m_Values.m_Count : FrameSlots();
+    CBlockVariable* const* values = frame.m_Values.m_Items;
+    CBlockVariable* const* active = m_Active.m_Items + m_Declared.m_Count;
+    for (u32 k = 0; k < count; ++k)
         if (names)
-            m_Active.m_Items[declared + k]->Assign(*frame.m_Values.m_Items[k]);
+            active[k]->Assign(*values[k]);
         else
-            m_Active.m_Items[declared + k]->AssignValue(*frame.m_Values.m_Items[k]);
+            active[k]->AssignValue(*values[k]);
     m_Position = frame.m_Position;
 }
 
 void CMwCmdBlock::PushFrame()
 {
-    SaveFrame();
+    if (m_FrameCount < m_Frames.m_Count && !m_Frames.m_Items[0]->m_Values.m_Count && !TopFrame().m_Values.m_Count &&
+        !m_Frames.m_Items[m_FrameCount]->m_Values.m_Count)
+    {
+        // No values to save, copy or load (a block without frame variables): the positions.
+        TopFrame().m_Position = m_Position;
+        m_Frames.m_Items[m_FrameCount++]->m_Position = 0;
+        m_Position = 0;
+    }
+    else
+        PushValues();
+}
+
+void CMwCmdBlock::PushValues()
+{
     if (m_FrameCount == m_Frames.m_Count)
         m_Frames.Add(new CMwCmdBlockFrame);
-    CMwCmdBlockFrame& frame = *m_Frames.m_Items[m_FrameCount++];
+    CMwCmdBlockFrame& top = TopFrame();
+    CMwCmdBlockFrame& frame = *m_Frames.m_Items[m_FrameCount];
     const CMwCmdBlockFrame& initial = *m_Frames.m_Items[0];
     const u32 count = initial.m_Values.m_Count;
-    frame.SetValueCount(count);
-    // The initial values into the new frame and from it into the variables (LoadFrame) at once.
-    const u32 declared = m_Declared.m_Count;
+    if (frame.m_Values.m_Count != count)
+        frame.SetValueCount(count);
+    const u32 slots = FrameSlots();
+    CBlockVariable* const* active = m_Active.m_Items + m_Declared.m_Count;
+    // SaveFrame (into frame 0 itself when it is the top), then the initial values into the new
+    // frame and from it into the variables (LoadFrame) at once.
+    CBlockVariable* const* saved = top.m_Values.m_Items;
     CBlockVariable* const* values = frame.m_Values.m_Items;
-    for (u32 k = 0; k < count; ++k)
+    CBlockVariable* const* initials = initial.m_Values.m_Items;
+    top.m_Position = m_Position;
+    ++m_FrameCount;
+    if (top.m_Values.m_Count == count && slots == count)
     {
-        values[k]->Assign(*initial.m_Values.m_Items[k]);
-        if (declared + k < m_Active.m_Count)
-            m_Active.m_Items[declared + k]->AssignValue(*values[k]);
+        // Every frame as long as the template: one pass (each value's steps touch that value only).
+        for (u32 k = 0; k < count; ++k)
+        {
+            saved[k]->AssignValue(*active[k]);
+            values[k]->Assign(*initials[k]);
+            active[k]->AssignValue(*values[k]);
+        }
+    }
+    else
+    {
+        const u32 saving = top.m_Values.m_Count < slots ? top.m_Values.m_Count : slots;
+        for (u32 k = 0; k < saving; ++k)
+            saved[k]->AssignValue(*active[k]);
+        for (u32 k = 0; k < count; ++k)
+        {
+            values[k]->Assign(*initials[k]);
+            if (k < slots)
+                active[k]->AssignValue(*values[k]);
+        }
     }
     frame.m_Position = 0;
     m_Position = 0;
@@ -309,19 +357,52 @@ bool CMwCmdBlock::RestoreFrame(u32 n, bool discard)
 
 void CMwCmdBlock::PopFrame()
 {
-    if (m_PlainFrames && m_FrameCount > 1)
+    if (m_PlainFrames && m_FrameCount > 1 && !TopFrame().m_Values.m_Count && !m_Frames.m_Items[m_FrameCount - 2]->m_Values.m_Count)
     {
-        // RestoreFrame of the top frame, without the move.
-        CMwCmdBlockFrame& top = TopFrame();
-        for (u32 k = 0; k < top.m_Values.m_Count; ++k)
-            if (top.m_Values.m_Items[k]->m_Type == kMwVarClass)
-                top.m_Values.m_Items[k]->DropClassValue();
+        // No values to drop or load: the position.
         --m_FrameCount;
-        LoadFrame(TopFrame());
+        m_Position = TopFrame().m_Position;
     }
     else
-        RestoreFrame(m_FrameCount - 1, true);
+        PopValues();
     m_BlockFlags &= ~kStop;
+}
+
+void CMwCmdBlock::PopValues()
+{
+    if (!m_PlainFrames || m_FrameCount <= 1)
+    {
+        RestoreFrame(m_FrameCount - 1, true);
+        return;
+    }
+    // RestoreFrame of the top frame, without the move: its Class values dropped, the next one
+    // loaded.
+    const CMwCmdBlockFrame& top = TopFrame();
+    const CMwCmdBlockFrame& next = *m_Frames.m_Items[m_FrameCount - 2];
+    CBlockVariable* const* dropped = top.m_Values.m_Items;
+    CBlockVariable* const* values = next.m_Values.m_Items;
+    CBlockVariable* const* active = m_Active.m_Items + m_Declared.m_Count;
+    const u32 slots = FrameSlots();
+    const u32 count = next.m_Values.m_Count < slots ? next.m_Values.m_Count : slots;
+    if (top.m_Values.m_Count == count)
+    {
+        for (u32 k = 0; k < count; ++k)
+        {
+            if (dropped[k]->m_Type == kMwVarClass)
+                dropped[k]->DropClassValue();
+            active[k]->AssignValue(*values[k]);
+        }
+    }
+    else
+    {
+        for (u32 k = 0; k < top.m_Values.m_Count; ++k)
+            if (dropped[k]->m_Type == kMwVarClass)
+                dropped[k]->DropClassValue();
+        for (u32 k = 0; k < count; ++k)
+            active[k]->AssignValue(*values[k]);
+    }
+    --m_FrameCount;
+    m_Position = next.m_Position;
 }
 
 void CMwCmdBlock::ResetVariables()

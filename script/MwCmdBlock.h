@@ -130,12 +130,16 @@ protected:
 
     u32 m_Position = 0;                   // instruction to run next
     u32 m_BlockFlags = kOwnFrame;
-    // False in a class whose RestoreFrame does more than the block's: PopFrame then goes through
-    // it rather than its own shortcut.
+    // False in a class whose PushFrame or RestoreFrame does more than the block's: Run and
+    // PopFrame then go through them rather than the block's own.
     bool m_PlainFrames = true;
 
 private:
     CMwCmdBlockFrame& TopFrame() { return *m_Frames[m_FrameCount - 1]; }
+    u32 FrameSlots() const;               // active variables after the declared ones
+    // PushFrame and PopFrame of frames with values (theirs handle frames without any).
+    void PushValues();
+    void PopValues();
     void NoteSuspension();                // to the main block, for the next invocation
     void MoveFrameToTop(u32 n);           // later frames move down one place
 

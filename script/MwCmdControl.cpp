@@ -2,6 +2,7 @@
 
 #include "objectmodel/MwMemberPath.h"
 #include "script/MwCmdAffect.h"
+#include "script/MwCmdExpNumRun.h"
 #include "script/MwCmdExpParam.h"
 
 #include <climits>
@@ -510,7 +511,7 @@ CMwCmdReturn::~CMwCmdReturn()
 
 void CMwCmdReturn::Run()
 {
-    RunChild(m_Value);
+    MwRunExp(m_Value);
     if (CMwCmdBlock* parent = GetParentBlock())
         parent->Return(m_Value);
 }

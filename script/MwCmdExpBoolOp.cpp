@@ -1,5 +1,7 @@
 #include "script/MwCmdExpBoolOp.h"
 
+#include "script/MwCmdExpNumRun.h"
+
 namespace
 {
 
@@ -82,7 +84,61 @@ Comparisons
 
 void CMwCmdExpBoolBin::Run()
 {
-    MwRunNumBinary(*this);
+    if (!m_Value1 || !m_Value2)
+        return;
+    // Leaves at this depth are never refused; the common case runs without calls.
+    if (CMwCmdScript::GetRunDepth() < CMwCmdScript::kMaxNesting && MwRunPlainLeaf(m_Value1))
+    {
+        const u32 left = m_Value1->m_Word;
+        if (MwRunPlainLeaf(m_Value2))
+            Relate(left);
+        else
+            RunRight(left);
+        return;
+    }
+    MwRunNum(m_Value1);
+    RunRight(m_Value1->m_Word);
+}
+
+void CMwCmdExpBoolBin::RunRight(u32 left)
+{
+    MwRunNum(m_Value2);
+    Relate(left);
+}
+
+void CMwCmdExpBoolBin::Relate(u32 left)
+{
+    if (m_Relation == kRelationOwn || m_Value1->m_Kind != kMwNumInteger || m_Value2->m_Kind != kMwNumInteger)
+    {
+        ComputeFrom(left);
+        return;
+    }
+    const s32 a = s32(left), b = m_Value2->m_Integer;
+    switch (m_Relation)
+    {
+    case kRelationGreater: m_Value = a > b; break;
+    case kRelationGreaterEqual: m_Value = a >= b; break;
+    case kRelationLess: m_Value = a < b; break;
+    default: m_Value = a <= b; break;
+    }
+}
+
+void CMwCmdExpBoolBin::ComputeFrom(u32 left)
+{
+    Compute(&left, &m_Value2->m_Word);
+}
+
+void CMwCmdExpBoolBin::Bind(CMwCmdScript* parent)
+{
+    TMwCmdExpBinary::Bind(parent);
+    switch (GetClassId())
+    {
+    case kMwClassId_CMwCmdExpSup: m_Relation = kRelationGreater; break;
+    case kMwClassId_CMwCmdExpSupEgal: m_Relation = kRelationGreaterEqual; break;
+    case kMwClassId_CMwCmdExpInf: m_Relation = kRelationLess; break;
+    case kMwClassId_CMwCmdExpInfEgal: m_Relation = kRelationLessEqual; break;
+    default: m_Relation = kRelationOwn; break;
+    }
 }
 
 void CMwCmdExpBoolBin::Compute(const u32*, const u32*)

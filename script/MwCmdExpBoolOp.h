@@ -33,11 +33,27 @@ class CMwCmdExpBoolBin
     // As CMwCmdExpNumBin's: Value1, its word copied, Value2, Compute; nothing without both.
     void Run() override;
     virtual void Compute(const u32* left, const u32* right); // nothing here
+    void Bind(CMwCmdScript* parent) override; // the operands, then which relation the class is
 
 protected:
     // 1 when TRel::Holds(a, b) on the promoted operands, else 0; nothing stored when they are
     // not numbers.
     template <class TRel> void Relation(const u32* left, const u32* right);
+
+private:
+    void RunRight(u32 left);              // left: Value1's word; Value2 runs, then Relate
+    void Relate(u32 left);                // the result of both operands run
+    void ComputeFrom(u32 left);           // Compute with Value1's word left
+    // Two integers are compared here without Compute.
+    enum ERelation : u8
+    {
+        kRelationOwn,                     // Compute
+        kRelationGreater,
+        kRelationGreaterEqual,
+        kRelationLess,
+        kRelationLessEqual,
+    };
+    u8 m_Relation = kRelationOwn;
 };
 
 // Registered under CMwCmdExpBool while derived from CMwCmdExpBoolBin: a kind of both.

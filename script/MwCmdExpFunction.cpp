@@ -1,6 +1,6 @@
 #include "script/MwCmdExpFunction.h"
 
-#include "script/MwCmdExpNumOp.h"
+#include "script/MwCmdExpNumRun.h"
 #include "script/MwCmdProcedure.h"
 
 #include <cmath>
@@ -25,44 +25,11 @@ void CMwCmdArgList::SetFunction(CMwCmdBlock* function)
     m_Function.Set(function && function->IsKindOf(kMwClassId_CMwCmdBlockFunction) ? function : nullptr);
 }
 
-namespace
-{
-
-constexpr u32 kPlainHeight = 8;           // deeper arithmetic is not looked into
-
-// Constants, number variables and additions, subtractions and products of them: nothing logged,
-// nothing written but the nodes' own results, which depend only on the variables.
-bool IsPlainNum(const CMwCmdExp* exp, u32 height)
-{
-    if (!exp)
-        return true;
-    switch (exp->GetClassId())
-    {
-    case kMwClassId_CMwCmdExpNum:
-    case kMwClassId_CMwCmdExpNumIdent: return true;
-    case kMwClassId_CMwCmdExpAdd:
-    case kMwClassId_CMwCmdExpSub:
-    case kMwClassId_CMwCmdExpMult:
-    {
-        if (height <= 1)
-            return false;
-        const CMwCmdExpNumBin* bin = static_cast<const CMwCmdExpNumBin*>(exp);
-        return IsPlainNum(bin->m_Value1, height - 1) && IsPlainNum(bin->m_Value2, height - 1);
-    }
-    default: return false;
-    }
-}
-
-} // namespace
-
 void CMwCmdArgList::Bind(CMwCmdScript* parent)
 {
-    m_PlainArgs = true;
     for (u32 i = 0; i < m_Args.m_Count; ++i)
-    {
         CMwCmdScript::BindChild(m_Args[i], parent);
-        m_PlainArgs = m_PlainArgs && IsPlainNum(m_Args[i], kPlainHeight);
-    }
+    m_PlainArgs = MwArePlainNums(m_Args.m_Items, m_Args.m_Count);
 }
 
 void CMwCmdArgList::SetThis(CMwNod* nod)
@@ -74,11 +41,11 @@ void CMwCmdArgList::SetThis(CMwNod* nod)
 const void* CMwCmdArgList::Call(u32 expType)
 {
     for (u32 i = 0; i < m_Args.m_Count; ++i)
-        CMwCmdScript::RunChild(m_Args[i]);
+        MwRunExp(m_Args[i]);
     CMwCmdBlockFunction* function = static_cast<CMwCmdBlockFunction*>(m_Function.Get());
-    // Plain arguments run again at once, not deep enough to be refused, come out the same.
-    const bool fresh = m_PlainArgs && CMwCmdScript::GetRunDepth() + kPlainHeight < CMwCmdScript::kMaxNesting;
-    if (!function || !function->Call(m_Args, m_Owner, fresh))
+    // Plain arguments, not deep enough for any run of them to be refused, need no further runs.
+    const bool plain = m_PlainArgs && CMwCmdScript::GetRunDepth() + CMwCmdExpNum::kPlainMaxHeight <= CMwCmdScript::kMaxNesting;
+    if (!function || !function->Call(m_Args, m_Owner, plain))
         return nullptr;
     CMwCmdExp* result = function->m_ReturnExp;
     return result && result->m_ExpType == expType ? result->GetResultPtr() : nullptr;

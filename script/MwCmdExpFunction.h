@@ -31,8 +31,8 @@ public:
         m_PlainArgs = false;
     }
 
-    // Each argument with parent; notes whether every argument is plain arithmetic (running it
-    // twice in a row gives what running it once does).
+    // Each argument with parent; notes whether every argument is a plain number tree
+    // (MwArePlainNums).
     void Bind(CMwCmdScript* parent);
     void SetThis(CMwNod* nod);            // to each argument
     // Runs every argument and calls the function with them: the result pointer of the function's

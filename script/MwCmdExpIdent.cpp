@@ -100,6 +100,13 @@ EPick Pick(u32 type, s32 selector)
 
 } // namespace
 
+void CMwCmdExpNumIdent::Bind(CMwCmdScript* parent)
+{
+    TMwCmdExpIdent::Bind(parent);
+    m_Shape = kShapeIdent;
+    m_PlainHeight = 1;
+}
+
 void CMwCmdExpNumIdent::Run()
 {
     const CBlockVariable* variable = GetVariable();

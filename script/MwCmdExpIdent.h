@@ -126,6 +126,7 @@ class CMwCmdExpNumIdent : public TMwCmdExpIdent<CMwCmdExpNum, kMwChunkId_CMwCmdE
 
     s32 m_Selector = kLength;             // Iso4: 0 to 8 the rotation row by row, 9 to 11 the translation
 
+    void Bind(CMwCmdScript* parent) override; // a plain tree of its own
     void Run() override;
     u32 WriteBack() override;
     void ArchiveChunk(CClassicArchive& archive, u32 chunkId) override;

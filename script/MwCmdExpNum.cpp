@@ -23,16 +23,6 @@ s32 MwScriptFloatToInt(float value)
     return s32(value);
 }
 
-s32 CMwCmdExpNum::GetInteger() const
-{
-    return m_Kind == kMwNumInteger ? m_Integer : MwScriptFloatToInt(m_Float);
-}
-
-float CMwCmdExpNum::GetFloat() const
-{
-    return m_Kind == kMwNumInteger ? float(m_Integer) : m_Float;
-}
-
 bool CMwCmdExpNum::IsEqual(CMwCmdExp* other)
 {
     if (!other || !other->IsKindOf(kMwClassId_CMwCmdExpNum))
@@ -65,6 +55,14 @@ void CMwCmdExpNum::ToString(CClassicString& out)
         out.SetInt(m_Integer);
     else
         out.SetFloat(m_Float, 3);
+}
+
+void CMwCmdExpNum::Bind(CMwCmdScript* parent)
+{
+    CMwCmdExp::Bind(parent);
+    const bool literal = GetClassId() == kMwClassId_CMwCmdExpNum;
+    m_Shape = literal ? kShapeConstant : kShapeVirtual;
+    m_PlainHeight = literal ? 1 : 0;
 }
 
 void CMwCmdExpNum::ArchiveNum(CClassicArchive& archive, bool withWord)

@@ -66,6 +66,19 @@ class CMwCmdExpNum : public CMwCmdExp
     MW_DECLARE_CLASS(CMwCmdExpNum, CMwCmdExp, kMwClassId_CMwCmdExpNum)
     MW_DECLARE_CHUNKS(CMwCmdExp)
 
+    // How MwRunNum runs a number tree without virtual calls (MwCmdExpNumRun.h), picked at Bind;
+    // an operator's shape also combines two integers when it is not plain.
+    enum EShape : u8
+    {
+        kShapeVirtual,                    // its own Run
+        kShapeConstant,                   // nothing to run
+        kShapeIdent,                      // a variable read
+        kShapeAdd,
+        kShapeSub,
+        kShapeMult,
+    };
+    static constexpr u8 kPlainMaxHeight = 8; // deeper trees run node by node
+
     u32 m_Kind = kMwNumInteger;           // archived with the expression; SetValue leaves it
     union
     {
@@ -73,11 +86,18 @@ class CMwCmdExpNum : public CMwCmdExp
         float m_Float;
         u32 m_Word;
     };
+    // Constants, number variables and sums, differences and products of them form plain trees:
+    // they log nothing and write nothing but their nodes' own results. m_PlainHeight is the
+    // number of nodes on the longest path down of a plain tree, 0 when the tree is not plain.
+    u8 m_Shape = kShapeVirtual;
+    u8 m_PlainHeight = 0;
 
     CMwCmdExpNum() : m_Integer(0) { m_ExpType = kMwExpNum; }
 
-    s32 GetInteger() const;               // kind 0: the integer; any other: the word's float truncated
-    float GetFloat() const;               // kind 0: the integer converted; any other: the word as a float
+    // Kind 0: the integer; any other: the word's float truncated.
+    s32 GetInteger() const { return m_Kind == kMwNumInteger ? m_Integer : MwScriptFloatToInt(m_Float); }
+    // Kind 0: the integer converted; any other: the word as a float.
+    float GetFloat() const { return m_Kind == kMwNumInteger ? float(m_Integer) : m_Float; }
 
     bool IsEqual(CMwCmdExp* other) override; // same kind, and equal integers or equal floats
     void* GetValuePtr() override;         // the word
@@ -85,6 +105,7 @@ class CMwCmdExpNum : public CMwCmdExp
     void GetValue(CMwCmdValueHolder* holder) override;
     void ToString(CClassicString& out) override; // "%d" for kind 0, else "%.3g"
     void ArchiveChunk(CClassicArchive& archive, u32 chunkId) override;
+    void Bind(CMwCmdScript* parent) override; // a literal of this class is a plain constant
 
     // Chunk 0x01046000: u32 kind, then, with withWord, the word (s32 for kind 0, float for kind
     // 1, nothing for another kind). Subclasses whose chunk holds the kind only pass false.

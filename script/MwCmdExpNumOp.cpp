@@ -1,5 +1,7 @@
 #include "script/MwCmdExpNumOp.h"
 
+#include "script/MwCmdExpNumRun.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -89,9 +91,66 @@ CMwCmdExpNumBin
 ================
 */
 
+void MwRunPlainNode(CMwCmdExpNum* exp)
+{
+    switch (exp->m_Shape)
+    {
+    case CMwCmdExpNum::kShapeConstant: return;
+    case CMwCmdExpNum::kShapeIdent: static_cast<CMwCmdExpNumIdent*>(exp)->CMwCmdExpNumIdent::Run(); return;
+    case CMwCmdExpNum::kShapeAdd:
+    case CMwCmdExpNum::kShapeSub:
+    case CMwCmdExpNum::kShapeMult:
+    {
+        CMwCmdExpNumBin* bin = static_cast<CMwCmdExpNumBin*>(exp);
+        CMwCmdExpNum* a = bin->m_Value1;
+        CMwCmdExpNum* b = bin->m_Value2;
+        if (!a || !b)
+            return;
+        MwRunPlainNum(a);
+        const u32 left = a->m_Word;
+        MwRunPlainNum(b);
+        MwCombineNums(bin, left);
+        return;
+    }
+    default: CMwCmdScript::RunChild(exp); return; // a tree changed since it was bound
+    }
+}
+
 void CMwCmdExpNumBin::Run()
 {
-    MwRunNumBinary(*this);
+    if (MwPlainNumFits(this))
+    {
+        MwRunPlainNum(this);
+        return;
+    }
+    // Value2 runs after Value1's word is copied, so that it cannot change the left value used.
+    if (!m_Value1 || !m_Value2)
+        return;
+    MwRunNum(m_Value1);
+    const u32 left = m_Value1->m_Word;
+    MwRunNum(m_Value2);
+    MwCombineNums(this, left);
+}
+
+void CMwCmdExpNumBin::Bind(CMwCmdScript* parent)
+{
+    TMwCmdExpBinary::Bind(parent);
+    m_Shape = kShapeVirtual;
+    m_PlainHeight = 0;
+    EShape shape;
+    switch (GetClassId())
+    {
+    case kMwClassId_CMwCmdExpAdd: shape = kShapeAdd; break;
+    case kMwClassId_CMwCmdExpSub: shape = kShapeSub; break;
+    case kMwClassId_CMwCmdExpMult: shape = kShapeMult; break;
+    default: return;
+    }
+    m_Shape = shape;                      // combined without Compute, plain or not
+    if (!m_Value1 || !m_Value2 || !m_Value1->m_PlainHeight || !m_Value2->m_PlainHeight)
+        return;
+    const u32 height = 1u + (m_Value1->m_PlainHeight > m_Value2->m_PlainHeight ? m_Value1->m_PlainHeight : m_Value2->m_PlainHeight);
+    if (height <= kPlainMaxHeight)
+        m_PlainHeight = u8(height);
 }
 
 void CMwCmdExpNumBin::Compute(const u32*, const u32*)

@@ -23,6 +23,8 @@ class CMwCmdExpNumBin : public TMwCmdExpBinary<CMwCmdExpNum, CMwCmdExpNum, CMwCm
 
     // Runs Value1, copies its word, runs Value2, then Compute; nothing without both operands.
     void Run() override;
+    // The operands, then the shape: sums, differences and products of plain trees are plain.
+    void Bind(CMwCmdScript* parent) override;
     // left: Value1's word from before Value2 ran; right: Value2's. The kinds are read from the
     // operands now. Nothing here.
     virtual void Compute(const u32* left, const u32* right);

@@ -94,16 +94,3 @@ protected:
     void SetThisOperands(CMwNod* nod) override { MwSetThisChildren(nod, m_Value1, m_Value2); }
     void ArchiveOperands(CClassicArchive& archive) override { MwArchiveChildren(archive, m_Value1, m_Value2); }
 };
-
-// The run of a two-number operator (op: Value1 and Value2 Num operands, and Compute): Value1
-// runs, its word is copied, Value2 runs, then Compute(&copy, &Value2's word), so that running
-// Value2 cannot change the left value used. Nothing without both operands.
-template <class TOp> void MwRunNumBinary(TOp& op)
-{
-    if (!op.m_Value1 || !op.m_Value2)
-        return;
-    CMwCmdScript::RunChild(op.m_Value1);
-    const u32 left = op.m_Value1->m_Word;
-    CMwCmdScript::RunChild(op.m_Value2);
-    op.Compute(&left, &op.m_Value2->m_Word);
-}

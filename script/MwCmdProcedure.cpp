@@ -1,6 +1,8 @@
 #include "script/MwCmdProcedure.h"
 
 #include "objectmodel/MwMemberPath.h"
+#include "script/MwCmdExpNumRun.h"
+#include "script/MwCmdAffect.h"
 #include "script/MwCmdExpParam.h"
 
 #include <memory>
@@ -92,29 +94,121 @@ struct CCallResults
 
 } // namespace
 
-bool CMwCmdBlockProcedure::Call(const CFastArray<CMwCmdExp*>& args, CMwCmdScript* caller, bool argsFresh)
+bool CMwCmdBlockProcedure::Call(const CFastArray<CMwCmdExp*>& args, CMwCmdScript* caller, bool argsPlain)
 {
     if (GetFrameCount() > kMaxFrames)
     {
         MwScriptLog("Script Warning : Recursive call too deep.");
         return false;
     }
-    if (!argsFresh)
+    if (!argsPlain)
         for (u32 i = 0; i < args.m_Count; ++i)
-            RunChild(args[i]);
+            MwRunExp(args[i]);
     const bool resuming = m_BlockFlags & kSuspended;
     if (!resuming)
-        PushFrame();
+    {
+        if (m_PlainFrames)
+            CMwCmdBlock::PushFrame();
+        else
+            PushFrame();
+    }
     const u32 n = args.m_Count < m_Params.m_Count ? args.m_Count : m_Params.m_Count;
     for (u32 i = 0; i < n; ++i)
-        if (CMwCmdAffectIdent* param = m_Params[i])
-            if (args[i])
-                param->AssignFrom(args[i]);
+    {
+        CMwCmdAffectIdent* param = m_Params[i];
+        CMwCmdExp* arg = args[i];
+        if (!param || !arg)
+            continue;
+        if (m_NumberParams && arg->m_ExpType == kMwExpNum)
+        {
+            // What AssignFrom gives, without its virtual Assign.
+            if (CBlockVariable* variable = param->GetVariable())
+                static_cast<CMwCmdAffectIdentNum*>(param)->AssignNumber(*variable, *static_cast<CMwCmdExpNum*>(arg));
+        }
+        else
+            param->AssignFrom(arg);
+    }
     if (resuming)
         StepOverSuspension();
     Run();
 
+    if (!argsPlain || !m_NumberParams || n > 32)
+    {
+        EndCall(args, caller, argsPlain, n);
+        return true;
+    }
+    // Plain number arguments, which do not run again: each takes its parameter's final value
+    // now (their SetValue), and an Ident writes it back once the caller's frame is loaded again.
+    u32 identMask = 0;
+    for (u32 i = 0; i < n; ++i)
+    {
+        const CBlockVariable* variable = m_Params[i]->GetVariable();
+        CMwCmdExp* arg = args[i];
+        if (!variable || !arg || (variable->m_Type != kMwVarInteger && variable->m_Type != kMwVarFloat))
+            continue;
+        CMwCmdExpNum* num = static_cast<CMwCmdExpNum*>(arg); // plain: a number
+        num->m_Word = variable->m_Word;
+        if (num->m_Shape == CMwCmdExpNum::kShapeIdent)
+            identMask |= 1u << i;
+    }
+    const bool suspended = m_BlockFlags & kSuspended;
+    if (suspended)
+        SaveFrame();
+    else
+    {
+        m_Position = 0;
+        PopFrame();
+    }
+    for (u32 i = 0; identMask; ++i, identMask >>= 1)
+        if (identMask & 1)
+            static_cast<CMwCmdExpNumIdent*>(args[i])->CMwCmdExpNumIdent::WriteBack();
+    if (suspended)
+        PassSuspension(caller);
+    return true;
+}
+
+void CMwCmdBlockProcedure::EndCall(const CFastArray<CMwCmdExp*>& args, CMwCmdScript* caller, bool argsPlain, u32 n)
+{
+    // The frame goes (or stays, suspended), then each argument takes its parameter's final value.
+    auto finish = [&](auto valueOf) {
+        const bool suspended = m_BlockFlags & kSuspended;
+        if (suspended)
+            SaveFrame();
+        else
+        {
+            m_Position = 0;
+            PopFrame();
+        }
+        if (!argsPlain)
+            for (u32 i = 0; i < args.m_Count; ++i)
+                MwRunExp(args[i]);
+        for (u32 i = 0; i < n; ++i)
+            if (const void* value = valueOf(i))
+                MwSetAndWriteBack(args[i], value);
+        if (suspended)
+            PassSuspension(caller);
+    };
+
     // A parameter's value goes back only into an argument of the same type.
+    constexpr u32 kWords = 4;
+    if (m_NumberParams && n <= kWords)
+    {
+        u32 words[kWords];
+        const void* values[kWords];
+        for (u32 i = 0; i < n; ++i)
+        {
+            const CBlockVariable* variable = m_Params[i]->GetVariable();
+            const bool number = variable && (variable->m_Type == kMwVarInteger || variable->m_Type == kMwVarFloat);
+            values[i] = nullptr;
+            if (number && args[i] && args[i]->m_ExpType == kMwExpNum)
+            {
+                words[i] = variable->m_Word;  // what ReadValue does for a number
+                values[i] = &words[i];
+            }
+        }
+        finish([&](u32 i) { return values[i]; });
+        return;
+    }
     CCallResults results(n);
     for (u32 i = 0; i < n; ++i)
     {
@@ -131,25 +225,7 @@ bool CMwCmdBlockProcedure::Call(const CFastArray<CMwCmdExp*>& args, CMwCmdScript
         static CClassicString s_NoText;   // only a String variable writes its text
         variable->ReadValue(&holder, variable->m_Type == kMwVarString ? results.Text(i) : s_NoText);
     }
-    const bool suspended = m_BlockFlags & kSuspended;
-    if (suspended)
-        SaveFrame();
-    else
-    {
-        m_Position = 0;
-        PopFrame();
-    }
-    for (u32 i = 0; i < args.m_Count; ++i)
-        RunChild(args[i]);
-    for (u32 i = 0; i < n; ++i)
-        if (void* value = results.Holder(i).m_Value)
-        {
-            args[i]->SetValue(value);
-            args[i]->WriteBack();
-        }
-    if (suspended)
-        PassSuspension(caller);
-    return true;
+    finish([&](u32 i) -> const void* { return results.Holder(i).m_Value; });
 }
 
 void CMwCmdBlockProcedure::StepOverSuspension()
@@ -188,8 +264,12 @@ void CMwCmdBlockProcedure::PassSuspension(CMwCmdScript* caller)
 void CMwCmdBlockProcedure::Bind(CMwCmdScript* parent)
 {
     CMwCmdBlock::Bind(parent);
+    m_NumberParams = true;
     for (u32 i = 0; i < m_Params.m_Count; ++i)
+    {
         BindChild(m_Params[i], this);
+        m_NumberParams = m_NumberParams && m_Params[i] && m_Params[i]->GetClassId() == kMwClassId_CMwCmdAffectIdentNum;
+    }
 }
 
 void CMwCmdBlockProcedure::SetThis(CMwNod* nod)
@@ -222,6 +302,7 @@ void CMwCmdBlockProcedure::AddParam(CMwCmdAffectIdent* param)
     if (param)
         param->m_Evaluate = 0;
     MwAddChild(m_Params, param);
+    m_NumberParams = false;
 }
 
 void CMwCmdBlockProcedure::ArchiveChunk(CClassicArchive& archive, u32 chunkId)
@@ -232,6 +313,8 @@ void CMwCmdBlockProcedure::ArchiveChunk(CClassicArchive& archive, u32 chunkId)
         return;
     }
     MwArchiveChildList(archive, m_Params, "parameters");
+    if (!archive.m_IsWriting)
+        m_NumberParams = false;
     if (!archive.m_IsWriting)
         for (u32 i = 0; i < m_Params.m_Count; ++i)
             if (m_Params[i])

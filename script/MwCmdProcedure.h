@@ -41,9 +41,11 @@ class CMwCmdBlockProcedure : public CMwCmdBlock
     // "Script Warning : Recursive call too deep.", nothing run, false. A body that suspends
     // keeps its frame and suspends the caller's block in turn (caller: the calling node, whose
     // parent block is told); the caller's next run continues the call after the Sleep or Wait.
-    // argsFresh: the caller has just run args and running them again would change nothing, so
-    // the first run here is left out.
-    bool Call(const CFastArray<CMwCmdExp*>& args, CMwCmdScript* caller, bool argsFresh = false);
+    // argsPlain: the caller has just run args, which are plain number trees (MwArePlainNums) that
+    // no run here would be refused: both runs here are left out, the one before the body giving
+    // the results they have, the one after it results that the parameters' values replace or that
+    // nothing reads before the arguments run again.
+    bool Call(const CFastArray<CMwCmdExp*>& args, CMwCmdScript* caller, bool argsPlain = false);
 
     void Bind(CMwCmdScript* parent) override; // the block's, then each parameter with this block
     void SetThis(CMwNod* nod) override;
@@ -55,9 +57,14 @@ class CMwCmdBlockProcedure : public CMwCmdBlock
     void ArchiveChunk(CClassicArchive& archive, u32 chunkId) override; // the parameters
 
 private:
+    // Call after the body: the results taken, the frame popped (or saved), the arguments given
+    // their values. Apart from Call, so that the stack frame a call keeps through the body's run
+    // (scripts nest deep) does not hold what only this needs.
+    [[gnu::noinline]] void EndCall(const CFastArray<CMwCmdExp*>& args, CMwCmdScript* caller, bool argsPlain, u32 n);
     void PassSuspension(CMwCmdScript* caller);
     void StepOverSuspension();            // down the suspended blocks to the Sleep or Wait, past it
 
+    bool m_NumberParams = false;          // every parameter a CMwCmdAffectIdentNum (found at Bind)
     u32 m_PendingMs = 0;
     CMwCmdExpBool* m_PendingWait = nullptr; // plain: an expression of this tree
 };
