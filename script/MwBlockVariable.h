@@ -90,15 +90,22 @@ class CBlockVariable : public CMwNod
     // The same but the name, which stays. Inline for the frame saves and loads of numbers.
     void AssignValue(const CBlockVariable& source)
     {
-        if (source.m_Type <= kMwVarFloat && source.m_Type == m_Type && !m_Nod.Get())
-        {
-            // A number that stays a number (which also covers source being this variable).
-            m_Assigned = source.m_Assigned;
-            m_Persistent = source.m_Persistent;
-            m_Word = source.m_Word;
-            return;
-        }
-        AssignOtherValue(source);
+        if (TakesNumberOf(source))
+            CopyNumber(source);
+        else
+            AssignOtherValue(source);
+    }
+    // Whether AssignValue from source is a number copied into a number of its type (which also
+    // covers source being this variable): CopyNumber then does all of it.
+    bool TakesNumberOf(const CBlockVariable& source) const
+    {
+        return source.m_Type <= kMwVarFloat && source.m_Type == m_Type && !m_Nod.Get();
+    }
+    void CopyNumber(const CBlockVariable& source)
+    {
+        m_Assigned = source.m_Assigned;
+        m_Persistent = source.m_Persistent;
+        m_Word = source.m_Word;
     }
     // The value into holder (numbers, words and nodes inline, floats inline); String points the
     // holder at text, which receives the variable's text. Values never created read as empty

@@ -273,16 +273,54 @@ void CMwCmdBlock::LoadFrame(const CMwCmdBlockFrame& frame, bool names)
 
 void CMwCmdBlock::PushFrame()
 {
-    if (m_FrameCount < m_Frames.m_Count && !m_Frames.m_Items[0]->m_Values.m_Count && !TopFrame().m_Values.m_Count &&
-        !m_Frames.m_Items[m_FrameCount]->m_Values.m_Count)
+    if (m_FrameCount < m_Frames.m_Count)
     {
-        // No values to save, copy or load (a block without frame variables): the positions.
-        TopFrame().m_Position = m_Position;
-        m_Frames.m_Items[m_FrameCount++]->m_Position = 0;
-        m_Position = 0;
+        // The common case without a call: a kept frame reused, frames as long as the active frame
+        // variables, numbers only. A frame value's name is read only when it holds a Class value
+        // (DropClassValue keeps "this"), so numbers leave the name as it is.
+        CMwCmdBlockFrame& top = TopFrame();
+        CMwCmdBlockFrame& frame = *m_Frames.m_Items[m_FrameCount];
+        const CMwCmdBlockFrame& initial = *m_Frames.m_Items[0];
+        const u32 count = initial.m_Values.m_Count;
+        if (!count && !top.m_Values.m_Count && !frame.m_Values.m_Count)
+        {
+            // No values to save, copy or load (a block without frame variables): the positions.
+            top.m_Position = m_Position;
+            ++m_FrameCount;
+            frame.m_Position = 0;
+            m_Position = 0;
+            return;
+        }
+        if (frame.m_Values.m_Count == count && top.m_Values.m_Count == count && FrameSlots() == count)
+        {
+            CBlockVariable* const* saved = top.m_Values.m_Items;
+            CBlockVariable* const* values = frame.m_Values.m_Items;
+            CBlockVariable* const* initials = initial.m_Values.m_Items;
+            CBlockVariable* const* active = m_Active.m_Items + m_Declared.m_Count;
+            u32 k = 0;
+            for (; k < count; ++k)
+                if (!saved[k]->TakesNumberOf(*active[k]) || !values[k]->TakesNumberOf(*initials[k]) ||
+                    !active[k]->TakesNumberOf(*initials[k]))
+                    break;
+            if (k == count)
+            {
+                // SaveFrame (into frame 0 itself when it is the top), the initial values into the
+                // new frame and into the variables (LoadFrame): each value's steps touch only it.
+                for (k = 0; k < count; ++k)
+                {
+                    saved[k]->CopyNumber(*active[k]);
+                    values[k]->CopyNumber(*initials[k]);
+                    active[k]->CopyNumber(*initials[k]);
+                }
+                top.m_Position = m_Position;
+                ++m_FrameCount;
+                frame.m_Position = 0;
+                m_Position = 0;
+                return;
+            }
+        }
     }
-    else
-        PushValues();
+    PushValues();
 }
 
 void CMwCmdBlock::PushValues()
@@ -357,15 +395,31 @@ bool CMwCmdBlock::RestoreFrame(u32 n, bool discard)
 
 void CMwCmdBlock::PopFrame()
 {
-    if (m_PlainFrames && m_FrameCount > 1 && !TopFrame().m_Values.m_Count && !m_Frames.m_Items[m_FrameCount - 2]->m_Values.m_Count)
-    {
-        // No values to drop or load: the position.
-        --m_FrameCount;
-        m_Position = TopFrame().m_Position;
-    }
-    else
-        PopValues();
     m_BlockFlags &= ~kStop;
+    if (m_PlainFrames && m_FrameCount > 1)
+    {
+        // The common case without a call: frames as long as the active frame variables, numbers
+        // only (nothing to drop). Copying a number again is harmless, so PopValues may redo it.
+        const CMwCmdBlockFrame& top = TopFrame();
+        const CMwCmdBlockFrame& next = *m_Frames.m_Items[m_FrameCount - 2];
+        const u32 count = next.m_Values.m_Count;
+        if (top.m_Values.m_Count == count && FrameSlots() == count)
+        {
+            CBlockVariable* const* dropped = top.m_Values.m_Items;
+            CBlockVariable* const* values = next.m_Values.m_Items;
+            CBlockVariable* const* active = m_Active.m_Items + m_Declared.m_Count;
+            u32 k = 0;
+            for (; k < count && dropped[k]->m_Type != kMwVarClass && active[k]->TakesNumberOf(*values[k]); ++k)
+                active[k]->CopyNumber(*values[k]);
+            if (k == count)
+            {
+                --m_FrameCount;
+                m_Position = next.m_Position;
+                return;
+            }
+        }
+    }
+    PopValues();
 }
 
 void CMwCmdBlock::PopValues()
@@ -380,27 +434,15 @@ void CMwCmdBlock::PopValues()
     const CMwCmdBlockFrame& top = TopFrame();
     const CMwCmdBlockFrame& next = *m_Frames.m_Items[m_FrameCount - 2];
     CBlockVariable* const* dropped = top.m_Values.m_Items;
-    CBlockVariable* const* values = next.m_Values.m_Items;
-    CBlockVariable* const* active = m_Active.m_Items + m_Declared.m_Count;
+    for (u32 k = 0; k < top.m_Values.m_Count; ++k)
+        if (dropped[k]->m_Type == kMwVarClass)
+            dropped[k]->DropClassValue();
     const u32 slots = FrameSlots();
     const u32 count = next.m_Values.m_Count < slots ? next.m_Values.m_Count : slots;
-    if (top.m_Values.m_Count == count)
-    {
-        for (u32 k = 0; k < count; ++k)
-        {
-            if (dropped[k]->m_Type == kMwVarClass)
-                dropped[k]->DropClassValue();
-            active[k]->AssignValue(*values[k]);
-        }
-    }
-    else
-    {
-        for (u32 k = 0; k < top.m_Values.m_Count; ++k)
-            if (dropped[k]->m_Type == kMwVarClass)
-                dropped[k]->DropClassValue();
-        for (u32 k = 0; k < count; ++k)
-            active[k]->AssignValue(*values[k]);
-    }
+    CBlockVariable* const* values = next.m_Values.m_Items;
+    CBlockVariable* const* active = m_Active.m_Items + m_Declared.m_Count;
+    for (u32 k = 0; k < count; ++k)
+        active[k]->AssignValue(*values[k]);
     --m_FrameCount;
     m_Position = next.m_Position;
 }

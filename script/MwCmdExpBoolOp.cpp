@@ -82,50 +82,46 @@ Comparisons
 ================
 */
 
+u32 CMwCmdExpBoolBin::Holds(s32 x, s32 y) const
+{
+    switch (m_Relation)
+    {
+    case kRelationGreater: return x > y;
+    case kRelationGreaterEqual: return x >= y;
+    case kRelationLess: return x < y;
+    default: return x <= y;
+    }
+}
+
 void CMwCmdExpBoolBin::Run()
+{
+    // Two integer leaves, never refused at this depth, compare without a call. Leaves write
+    // only their own results, the same ones each time, so RunOperands may run them again.
+    CMwCmdExpNum* a = m_Value1;
+    CMwCmdExpNum* b = m_Value2;
+    if (a && b && m_Relation != kRelationOwn && CMwCmdScript::GetRunDepth() < CMwCmdScript::kMaxNesting &&
+        MwRunPlainLeaf(a) && MwRunPlainLeaf(b) && a->m_Kind == kMwNumInteger && b->m_Kind == kMwNumInteger)
+    {
+        const s32 x = a->m_Integer, y = b->m_Integer;
+        m_Value = Holds(x, y);
+        return;
+    }
+    RunOperands();
+}
+
+void CMwCmdExpBoolBin::RunOperands()
 {
     if (!m_Value1 || !m_Value2)
         return;
-    // Leaves at this depth are never refused; the common case runs without calls.
-    if (CMwCmdScript::GetRunDepth() < CMwCmdScript::kMaxNesting && MwRunPlainLeaf(m_Value1))
-    {
-        const u32 left = m_Value1->m_Word;
-        if (MwRunPlainLeaf(m_Value2))
-            Relate(left);
-        else
-            RunRight(left);
-        return;
-    }
     MwRunNum(m_Value1);
-    RunRight(m_Value1->m_Word);
-}
-
-void CMwCmdExpBoolBin::RunRight(u32 left)
-{
+    u32 left = m_Value1->m_Word;
     MwRunNum(m_Value2);
-    Relate(left);
-}
-
-void CMwCmdExpBoolBin::Relate(u32 left)
-{
     if (m_Relation == kRelationOwn || m_Value1->m_Kind != kMwNumInteger || m_Value2->m_Kind != kMwNumInteger)
     {
-        ComputeFrom(left);
+        Compute(&left, &m_Value2->m_Word);
         return;
     }
-    const s32 a = s32(left), b = m_Value2->m_Integer;
-    switch (m_Relation)
-    {
-    case kRelationGreater: m_Value = a > b; break;
-    case kRelationGreaterEqual: m_Value = a >= b; break;
-    case kRelationLess: m_Value = a < b; break;
-    default: m_Value = a <= b; break;
-    }
-}
-
-void CMwCmdExpBoolBin::ComputeFrom(u32 left)
-{
-    Compute(&left, &m_Value2->m_Word);
+    m_Value = Holds(s32(left), m_Value2->m_Integer);
 }
 
 void CMwCmdExpBoolBin::Bind(CMwCmdScript* parent)

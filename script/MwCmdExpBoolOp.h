@@ -41,9 +41,8 @@ protected:
     template <class TRel> void Relation(const u32* left, const u32* right);
 
 private:
-    void RunRight(u32 left);              // left: Value1's word; Value2 runs, then Relate
-    void Relate(u32 left);                // the result of both operands run
-    void ComputeFrom(u32 left);           // Compute with Value1's word left
+    void RunOperands();                   // Run, each operand through MwRunNum
+    u32 Holds(s32 x, s32 y) const;        // 1 when the relation (not kRelationOwn) holds, else 0
     // Two integers are compared here without Compute.
     enum ERelation : u8
     {

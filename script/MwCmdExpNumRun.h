@@ -6,8 +6,15 @@
 #include "script/MwCmdExpIdent.h"
 #include "script/MwCmdExpNumOp.h"
 
+// Two integer words combined by an operator's shape (Add, Sub or Mult): wrapping at 32 bits, as
+// the words are combined, never the signed values.
+inline u32 MwCombineIntegers(u8 shape, u32 left, u32 right)
+{
+    return shape == CMwCmdExpNum::kShapeAdd ? left + right : shape == CMwCmdExpNum::kShapeSub ? left - right : left * right;
+}
+
 // The operator's result from Value1's word left and Value2, both run: integers combined here
-// (wrapping at 32 bits: the words are combined, never the signed values), anything else by Compute.
+// (MwCombineIntegers), anything else by Compute.
 inline void MwCombineNums(CMwCmdExpNumBin* bin, u32 left)
 {
     const CMwCmdExpNum* a = bin->m_Value1;
@@ -17,11 +24,8 @@ inline void MwCombineNums(CMwCmdExpNumBin* bin, u32 left)
         bin->Compute(&left, &b->m_Word);
         return;
     }
-    const u32 right = b->m_Word;
     bin->m_Kind = kMwNumInteger;
-    bin->m_Word = bin->m_Shape == CMwCmdExpNum::kShapeAdd   ? left + right
-                  : bin->m_Shape == CMwCmdExpNum::kShapeSub ? left - right
-                                                            : left * right;
+    bin->m_Word = MwCombineIntegers(bin->m_Shape, left, b->m_Word);
 }
 
 // A leaf of a plain tree: true when exp was one and has run (a constant, or an integer variable

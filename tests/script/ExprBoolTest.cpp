@@ -40,24 +40,32 @@ TEST(ScriptExprBool, comparisons_promote_compare_signed_and_fail_on_nan)
         {[] { return Num(1); }, [] { return NumF(kNaN); }, {0, 0, 0, 0}, "1 and NaN"},
         {[] { return NumF(kNaN); }, [] { return NumF(kNaN); }, {0, 0, 0, 0}, "NaN and NaN"},
     };
-    for (const auto& row : rows)
-        for (u32 op = 0; op < 4; ++op)
-        {
-            TScriptRef<CMwCmdExpBoolBin> compare(kCompares[op](row.m_A(), row.m_B()));
-            compare->m_Value = kUnset;
-            Eval(compare.Get());
-            EXPECT_EQ(compare->m_Value, row.m_Results[op]) << row.m_What << ", relation " << op;
-        }
-
-    // A left operand that is no number, or a missing operand: nothing is stored.
-    CMwCmdExpNum* odd = Num(1);
-    odd->m_Kind = 7;
-    for (CMwCmdExpBoolBin* compare : {Make<CMwCmdExpInf>(odd, Num(2)), Make<CMwCmdExpSup>(Num(1), nullptr)})
+    // Bound, two number leaves compare without calls; unbound, through each node's Run.
+    for (bool bound : {false, true})
     {
-        TScriptRef<CMwCmdExpBoolBin> hold(compare);
-        compare->m_Value = kUnset;
-        Eval(compare);
-        EXPECT_EQ(compare->m_Value, kUnset);
+        for (const auto& row : rows)
+            for (u32 op = 0; op < 4; ++op)
+            {
+                TScriptRef<CMwCmdExpBoolBin> compare(kCompares[op](row.m_A(), row.m_B()));
+                compare->m_Value = kUnset;
+                if (bound)
+                    CMwCmdScript::BindChild(compare.Get(), nullptr);
+                Eval(compare.Get());
+                EXPECT_EQ(compare->m_Value, row.m_Results[op]) << row.m_What << ", relation " << op << (bound ? ", bound" : "");
+            }
+
+        // A left operand that is no number, or a missing operand: nothing is stored.
+        CMwCmdExpNum* odd = Num(1);
+        odd->m_Kind = 7;
+        for (CMwCmdExpBoolBin* compare : {Make<CMwCmdExpInf>(odd, Num(2)), Make<CMwCmdExpSup>(Num(1), nullptr)})
+        {
+            TScriptRef<CMwCmdExpBoolBin> hold(compare);
+            compare->m_Value = kUnset;
+            if (bound)
+                CMwCmdScript::BindChild(compare, nullptr);
+            Eval(compare);
+            EXPECT_EQ(compare->m_Value, kUnset);
+        }
     }
 }
 

@@ -36,17 +36,51 @@ template <class T> CMwCmdExpNumBin* Make(CMwCmdExpNum* a, CMwCmdExpNum* b)
 constexpr MakeOp kAdd = &Make<CMwCmdExpAdd>, kSub = &Make<CMwCmdExpSub>, kMult = &Make<CMwCmdExpMult>,
                  kDiv = &Make<CMwCmdExpDiv>, kPow = &Make<CMwCmdExpPower>;
 
-// Runs op (made of a and b) with kind 5 and kMarker before: the kind and word it leaves.
+// An operand as a row gives it: kind and word, or none.
+struct COperand
+{
+    u32 m_Kind;
+    u32 m_Word;
+    bool m_Present = true;
+};
+COperand I(s32 value)
+{
+    return {kMwNumInteger, u32(value)};
+}
+COperand F(float value)
+{
+    return {kMwNumFloat, Bits(value)};
+}
+COperand O(u32 word)                      // kind 7, neither integer nor float
+{
+    return {7, word};
+}
+const COperand kNone = {0, 0, false};
+
+CMwCmdExpNum* Make(const COperand& operand)
+{
+    if (!operand.m_Present)
+        return nullptr;
+    CMwCmdExpNum* num = new CMwCmdExpNum;
+    num->m_Kind = operand.m_Kind;
+    num->m_Word = operand.m_Word;
+    return num;
+}
+
+// Runs op (made of a and b) with kind 5 and kMarker before: the kind and word it leaves. Bound,
+// the tree runs as a plain one (no virtual call per node); unbound, node by node.
 struct CResult
 {
     u32 m_Kind;
     u32 m_Word;
 };
-CResult Apply(MakeOp make, CMwCmdExpNum* a, CMwCmdExpNum* b)
+CResult Apply(MakeOp make, const COperand& a, const COperand& b, bool bound)
 {
-    TScriptRef<CMwCmdExpNumBin> op(make(a, b));
+    TScriptRef<CMwCmdExpNumBin> op(make(Make(a), Make(b)));
     op->m_Kind = 5;
     op->m_Word = kMarker;
+    if (bound)
+        CMwCmdScript::BindChild(op.Get(), nullptr);
     Eval(op.Get());
     return {op->m_Kind, op->m_Word};
 }
@@ -59,49 +93,50 @@ TEST(ScriptExprNum, arithmetic_promotes_wraps_and_rounds_once)
     struct
     {
         MakeOp m_Op;
-        CMwCmdExpNum* m_A;
-        CMwCmdExpNum* m_B;
+        COperand m_A;
+        COperand m_B;
         u32 m_Kind;
         u32 m_Word;
         const char* m_What;
     } rows[] = {
-        {kDiv, Num(7), Num(2), 0, 3, "7 / 2"},
-        {kDiv, Num(-7), Num(2), 0, u32(-3), "-7 / 2, toward zero"},
-        {kDiv, Num(7), NumF(2.0f), 1, Bits(3.5f), "7 / 2.0"},
-        {kDiv, NumF(7.0f), Num(2), 1, Bits(3.5f), "7.0 / 2"},
-        {kDiv, NumF(1.0f), Num(0), 1, Bits(inf), "a float by 0"},
-        {kPow, Num(2), Num(10), 0, 1024, "2 ^ 10"},
-        {kPow, Num(2), Num(-1), 0, 0, "2 ^ -1"},
-        {kPow, Num(2), NumF(0.5f), 1, Bits(float(std::sqrt(2.0))), "2 ^ 0.5"},
-        {kPow, Num(2), Num(40), 0, 0, "2 ^ 40: the low 32 bits"},
-        {kPow, Num(2), Num(31), 0, 0x80000000u, "2 ^ 31"},
-        {kPow, Num(-3), Num(3), 0, u32(-27), "-3 ^ 3"},
-        {kPow, Num(10), Num(30), 0, 0, "beyond 64 bits: -2^63"},
-        {kPow, Num(0), Num(-1), 0, 0, "not finite: -2^63"},
-        {kAdd, Num(INT_MAX), Num(1), 0, 0x80000000u, "INT_MAX + 1"},
-        {kSub, Num(INT_MIN), Num(1), 0, 0x7FFFFFFFu, "INT_MIN - 1"},
-        {kMult, Num(65536), Num(65536), 0, 0, "2^32: the low 32 bits"},
-        {kMult, Num(INT_MAX), Num(2), 0, u32(-2), "INT_MAX * 2"},
-        {kMult, Num(3), NumF(2.5f), 1, Bits(7.5f), "3 * 2.5"},
-        {kAdd, NumF(0.1f), NumF(0.2f), 1, Bits(float(double(0.1f) + double(0.2f))), "0.1 + 0.2"},
-        {kAdd, NumF(16777216.0f), Num(1), 1, Bits(16777216.0f), "a sum beyond the float's digits"},
-        {kAdd, Num(16777217), NumF(0.5f), 1, Bits(16777218.0f), "the integer converted exactly, rounded once"},
-        {kSub, NumF(1.5f), Odd(2), 1, Bits(-0.5f), "a float and a kind-7 word taken as an integer"},
-        {kAdd, Num(1), Odd(2), 0, 3, "an integer and a kind-7 word: integers"},
-        {kAdd, Odd(2), Num(1), 5, kMarker, "a kind-7 left operand: nothing computed"},
-        {kDiv, Num(7), Num(0), 5, kMarker, "an integer division by 0 is refused"},
-        {kDiv, Num(INT_MIN), Num(-1), 5, kMarker, "INT_MIN / -1 is refused"},
-        {kDiv, Num(INT_MIN), Num(1), 0, 0x80000000u, "INT_MIN / 1"},
-        {kAdd, nullptr, Num(1), 5, kMarker, "no left operand"},
-        {kAdd, Num(1), nullptr, 5, kMarker, "no right operand"},
+        {kDiv, I(7), I(2), 0, 3, "7 / 2"},
+        {kDiv, I(-7), I(2), 0, u32(-3), "-7 / 2, toward zero"},
+        {kDiv, I(7), F(2.0f), 1, Bits(3.5f), "7 / 2.0"},
+        {kDiv, F(7.0f), I(2), 1, Bits(3.5f), "7.0 / 2"},
+        {kDiv, F(1.0f), I(0), 1, Bits(inf), "a float by 0"},
+        {kPow, I(2), I(10), 0, 1024, "2 ^ 10"},
+        {kPow, I(2), I(-1), 0, 0, "2 ^ -1"},
+        {kPow, I(2), F(0.5f), 1, Bits(float(std::sqrt(2.0))), "2 ^ 0.5"},
+        {kPow, I(2), I(40), 0, 0, "2 ^ 40: the low 32 bits"},
+        {kPow, I(2), I(31), 0, 0x80000000u, "2 ^ 31"},
+        {kPow, I(-3), I(3), 0, u32(-27), "-3 ^ 3"},
+        {kPow, I(10), I(30), 0, 0, "beyond 64 bits: -2^63"},
+        {kPow, I(0), I(-1), 0, 0, "not finite: -2^63"},
+        {kAdd, I(INT_MAX), I(1), 0, 0x80000000u, "INT_MAX + 1"},
+        {kSub, I(INT_MIN), I(1), 0, 0x7FFFFFFFu, "INT_MIN - 1"},
+        {kMult, I(65536), I(65536), 0, 0, "2^32: the low 32 bits"},
+        {kMult, I(INT_MAX), I(2), 0, u32(-2), "INT_MAX * 2"},
+        {kMult, I(3), F(2.5f), 1, Bits(7.5f), "3 * 2.5"},
+        {kAdd, F(0.1f), F(0.2f), 1, Bits(float(double(0.1f) + double(0.2f))), "0.1 + 0.2"},
+        {kAdd, F(16777216.0f), I(1), 1, Bits(16777216.0f), "a sum beyond the float's digits"},
+        {kAdd, I(16777217), F(0.5f), 1, Bits(16777218.0f), "the integer converted exactly, rounded once"},
+        {kSub, F(1.5f), O(2), 1, Bits(-0.5f), "a float and a kind-7 word taken as an integer"},
+        {kAdd, I(1), O(2), 0, 3, "an integer and a kind-7 word: integers"},
+        {kAdd, O(2), I(1), 5, kMarker, "a kind-7 left operand: nothing computed"},
+        {kDiv, I(7), I(0), 5, kMarker, "an integer division by 0 is refused"},
+        {kDiv, I(INT_MIN), I(-1), 5, kMarker, "INT_MIN / -1 is refused"},
+        {kDiv, I(INT_MIN), I(1), 0, 0x80000000u, "INT_MIN / 1"},
+        {kAdd, kNone, I(1), 5, kMarker, "no left operand"},
+        {kAdd, I(1), kNone, 5, kMarker, "no right operand"},
     };
-    for (const auto& row : rows)
-    {
-        const CResult result = Apply(row.m_Op, row.m_A, row.m_B);
-        EXPECT_EQ(result.m_Kind, row.m_Kind) << row.m_What;
-        EXPECT_EQ(result.m_Word, row.m_Word) << row.m_What;
-    }
-    const CResult nan = Apply(kDiv, NumF(0.0f), NumF(0.0f));
+    for (bool bound : {false, true})
+        for (const auto& row : rows)
+        {
+            const CResult result = Apply(row.m_Op, row.m_A, row.m_B, bound);
+            EXPECT_EQ(result.m_Kind, row.m_Kind) << row.m_What << (bound ? ", bound" : "");
+            EXPECT_EQ(result.m_Word, row.m_Word) << row.m_What << (bound ? ", bound" : "");
+        }
+    const CResult nan = Apply(kDiv, F(0.0f), F(0.0f), false);
     float quotient;
     std::memcpy(&quotient, &nan.m_Word, sizeof quotient);
     EXPECT_EQ(nan.m_Kind, kMwNumFloat);
@@ -271,4 +306,16 @@ TEST(ScriptExprNum, a_subtraction_is_registered_under_num_and_is_a_kind_of_the_b
     EXPECT_EQ(held.GetNod(), add->m_Value2);
     path.ResetCursor();
     EXPECT_EQ(add->ParamSet(&path, add->m_Value1), 2u);
+}
+
+TEST(ScriptExprNum, a_bound_sum_whose_operand_is_replaced_runs_what_it_holds_now)
+{
+    TScriptRef<CMwCmdExpNumBin> sum(Op2<CMwCmdExpAdd>(Num(1), Num(2)));
+    CMwCmdScript::BindChild(sum.Get(), nullptr);
+    Eval(sum.Get());
+    EXPECT_EQ(sum->m_Integer, 3);
+    // Not bound since: the operand runs node by node.
+    sum->SetOperands(Num(1), Op2<CMwCmdExpMult>(Num(3), Op2<CMwCmdExpDiv>(Num(8), Num(2))));
+    Eval(sum.Get());
+    EXPECT_EQ(sum->m_Integer, 13);
 }

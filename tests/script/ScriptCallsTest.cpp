@@ -94,6 +94,39 @@ TEST(ScriptCalls, parameters_pass_by_value_result)
     });
 }
 
+TEST(ScriptCalls, a_function_gives_its_parameters_final_values_to_plain_arguments)
+{
+    // function bump(a, f) { a := a + 10; f := f * 2; return a }
+    // r := bump(x, y); s := bump(constant, 1.5); t := bump(x - 1, y)
+    CMwCmdBlockFunction* bump = Procedure<CMwCmdBlockFunction>(
+        {ParamOf("a"), ParamOf("f")},
+        {SetNum("a", Op2<CMwCmdExpAdd>(NumIdent("a"), Num(10))), SetNum("f", Op2<CMwCmdExpMult>(NumIdent("f"), Num(2))),
+         Return(NumIdent("a"))},
+        {{"a", kMwVarInteger}, {"f", kMwVarFloat}});
+    CMwCmdExpNum* constant = Num(1);
+    CMwCmdExpNum* difference = Op2<CMwCmdExpSub>(NumIdent("x"), Num(1));
+    CMwCmdBlockMain* main = Main({SetNum("x", Num(1)), SetNum("y", NumF(0.25f)), SetNum("r", NumCall(bump, {NumIdent("x"), NumIdent("y")})),
+                                  SetNum("s", NumCall(bump, {constant, NumF(1.5f)})),
+                                  SetNum("t", NumCall(bump, {difference, NumIdent("y")}))},
+                                 {{"x", kMwVarInteger}, {"y", kMwVarFloat}, {"r", kMwVarInteger}, {"s", kMwVarInteger}, {"t", kMwVarInteger}});
+    main->AddProcedure(bump);
+    RunBoth(main, [&](CMwCmdBlockMain* script, CTestScriptTarget*) {
+        EXPECT_EQ(IntOf(script, "r"), 11);
+        EXPECT_EQ(IntOf(script, "s"), 11);
+        EXPECT_EQ(IntOf(script, "t"), 20);   // x is 11 by then
+        EXPECT_EQ(IntOf(script, "x"), 11);   // written back once, by the first call
+        EXPECT_EQ(script->FindOwnVariable("y")->m_Float, 1.0f);
+        auto argOf = [&](u32 cmd, u32 arg) {
+            const CMwCmdAffectIdentNum* set = static_cast<CMwCmdAffectIdentNum*>(script->m_Cmds[cmd]);
+            return static_cast<CMwCmdExpNum*>(static_cast<CMwCmdExpNumFunction*>(set->m_Value)->m_Args.m_Args[arg]);
+        };
+        EXPECT_EQ(argOf(3, 0)->m_Integer, 11); // the constant holds the final value
+        EXPECT_EQ(argOf(3, 1)->m_Float, 3.0f);
+        EXPECT_EQ(argOf(4, 0)->m_Integer, 20); // so does the difference, until it runs again
+        EXPECT_EQ(script->m_Procedures[0]->GetFrameCount(), 1u);
+    });
+}
+
 TEST(ScriptCalls, functions_of_every_value_type_give_their_return_value)
 {
     // function shout(t) { return t + "!" }   function same(v) { return v }
