@@ -137,9 +137,10 @@ protected:
 private:
     CMwCmdBlockFrame& TopFrame() { return *m_Frames[m_FrameCount - 1]; }
     u32 FrameSlots() const;               // active variables after the declared ones
-    // PushFrame and PopFrame of frames with values (theirs handle frames without any).
-    void PushValues();
-    void PopValues();
+    // PushFrame and PopFrame but for their common cases, which need no call; out of line, so
+    // that those need no stack frame either.
+    [[gnu::noinline]] void PushValues();
+    [[gnu::noinline]] void PopValues();
     void NoteSuspension();                // to the main block, for the next invocation
     void MoveFrameToTop(u32 n);           // later frames move down one place
 

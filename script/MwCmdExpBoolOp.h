@@ -41,7 +41,9 @@ protected:
     template <class TRel> void Relation(const u32* left, const u32* right);
 
 private:
-    void RunOperands();                   // Run, each operand through MwRunNum
+    // Run, each operand through MwRunNum; out of line, so that Run's common case needs no stack
+    // frame.
+    [[gnu::noinline]] void RunOperands();
     u32 Holds(s32 x, s32 y) const;        // 1 when the relation (not kRelationOwn) holds, else 0
     // Two integers are compared here without Compute.
     enum ERelation : u8

@@ -94,8 +94,9 @@ CMwCmdExpNumBin
 namespace
 {
 
-// MwRunPlainNode for any plain node, node by node.
-void RunPlainNodes(CMwCmdExpNum* exp)
+// MwRunPlainNode for any plain node, node by node. Out of line, so that MwRunPlainNode's common
+// case needs no stack frame.
+[[gnu::noinline]] void RunPlainNodes(CMwCmdExpNum* exp)
 {
     switch (exp->m_Shape)
     {

@@ -151,14 +151,7 @@ bool CMwCmdBlockProcedure::Call(const CFastArray<CMwCmdExp*>& args, CMwCmdScript
         if (num->m_Shape == CMwCmdExpNum::kShapeIdent)
             identMask |= 1u << i;
     }
-    const bool suspended = m_BlockFlags & kSuspended;
-    if (suspended)
-        SaveFrame();
-    else
-    {
-        m_Position = 0;
-        PopFrame();
-    }
+    const bool suspended = EndFrame();
     for (u32 i = 0; identMask; ++i, identMask >>= 1)
         if (identMask & 1)
             static_cast<CMwCmdExpNumIdent*>(args[i])->CMwCmdExpNumIdent::WriteBack();
@@ -167,18 +160,23 @@ bool CMwCmdBlockProcedure::Call(const CFastArray<CMwCmdExp*>& args, CMwCmdScript
     return true;
 }
 
+bool CMwCmdBlockProcedure::EndFrame()
+{
+    if (m_BlockFlags & kSuspended)
+    {
+        SaveFrame();
+        return true;
+    }
+    m_Position = 0;
+    PopFrame();
+    return false;
+}
+
 void CMwCmdBlockProcedure::EndCall(const CFastArray<CMwCmdExp*>& args, CMwCmdScript* caller, bool argsPlain, u32 n)
 {
     // The frame goes (or stays, suspended), then each argument takes its parameter's final value.
     auto finish = [&](auto valueOf) {
-        const bool suspended = m_BlockFlags & kSuspended;
-        if (suspended)
-            SaveFrame();
-        else
-        {
-            m_Position = 0;
-            PopFrame();
-        }
+        const bool suspended = EndFrame();
         if (!argsPlain)
             for (u32 i = 0; i < args.m_Count; ++i)
                 MwRunExp(args[i]);

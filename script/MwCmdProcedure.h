@@ -61,6 +61,7 @@ private:
     // their values. Apart from Call, so that the stack frame a call keeps through the body's run
     // (scripts nest deep) does not hold what only this needs.
     [[gnu::noinline]] void EndCall(const CFastArray<CMwCmdExp*>& args, CMwCmdScript* caller, bool argsPlain, u32 n);
+    bool EndFrame();                      // the call's frame popped, or saved when suspended: true
     void PassSuspension(CMwCmdScript* caller);
     void StepOverSuspension();            // down the suspended blocks to the Sleep or Wait, past it
 
