@@ -395,7 +395,6 @@ bool CMwCmdBlock::RestoreFrame(u32 n, bool discard)
 
 void CMwCmdBlock::PopFrame()
 {
-    m_BlockFlags &= ~kStop;
     if (m_PlainFrames && m_FrameCount > 1)
     {
         // The common case without a call: frames as long as the active frame variables, numbers
@@ -403,7 +402,7 @@ void CMwCmdBlock::PopFrame()
         const CMwCmdBlockFrame& top = TopFrame();
         const CMwCmdBlockFrame& next = *m_Frames.m_Items[m_FrameCount - 2];
         const u32 count = next.m_Values.m_Count;
-        if (top.m_Values.m_Count == count && FrameSlots() == count)
+        if (top.m_Values.m_Count == count && (!count || FrameSlots() == count))
         {
             CBlockVariable* const* dropped = top.m_Values.m_Items;
             CBlockVariable* const* values = next.m_Values.m_Items;
@@ -415,6 +414,7 @@ void CMwCmdBlock::PopFrame()
             {
                 --m_FrameCount;
                 m_Position = next.m_Position;
+                m_BlockFlags &= ~kStop;
                 return;
             }
         }
@@ -427,6 +427,7 @@ void CMwCmdBlock::PopValues()
     if (!m_PlainFrames || m_FrameCount <= 1)
     {
         RestoreFrame(m_FrameCount - 1, true);
+        m_BlockFlags &= ~kStop;
         return;
     }
     // RestoreFrame of the top frame, without the move: its Class values dropped, the next one
@@ -445,6 +446,7 @@ void CMwCmdBlock::PopValues()
         active[k]->AssignValue(*values[k]);
     --m_FrameCount;
     m_Position = next.m_Position;
+    m_BlockFlags &= ~kStop;
 }
 
 void CMwCmdBlock::ResetVariables()
