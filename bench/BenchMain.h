@@ -7,7 +7,8 @@
 //   BRASK_BENCH_MAIN(kPairs)
 //
 // The ratio is the reference's time over ours (higher is better for us); a target of 0 prints the
-// ratio without judging it.
+// ratio without judging it. A benchmark run with repetitions counts its fastest one, as the
+// least disturbed by the rest of the machine.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -28,16 +29,21 @@ struct BenchPair
 class BenchCollector : public benchmark::ConsoleReporter
 {
 public:
-    std::map<std::string, double> m_TimeNs; // per-iteration real time in ns, by run name
+    std::map<std::string, double> m_TimeNs; // per-iteration real time in ns, by run name; the least of its repetitions
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
             if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                m_TimeNs[run.benchmark_name()] = run.GetAdjustedRealTime() *
+            {
+                const double ns = run.GetAdjustedRealTime() *
                     (run.time_unit == benchmark::kNanosecond ? 1.0 :
                      run.time_unit == benchmark::kMicrosecond ? 1e3 :
                      run.time_unit == benchmark::kMillisecond ? 1e6 : 1e9);
+                auto found = m_TimeNs.find(run.benchmark_name());
+                if (found == m_TimeNs.end() || ns < found->second)
+                    m_TimeNs[run.benchmark_name()] = ns;
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 };

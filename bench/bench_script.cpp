@@ -166,14 +166,15 @@ void Lua_Fib(benchmark::State& state)
            kFibValue);
 }
 
-BENCHMARK(Ours_While)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Lua_While)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Ours_Fib)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Lua_Fib)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Five repetitions of each, the fastest counted (BenchMain.h).
+BENCHMARK(Ours_While)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+BENCHMARK(Lua_While)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+BENCHMARK(Ours_Fib)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+BENCHMARK(Lua_Fib)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 
 const BenchPair kPairs[] = {
-    {"Ours_While/iterations:3", "Lua_While/iterations:3", "While, 10 M turns (add, compare)", 0.33},
-    {"Ours_Fib/iterations:3", "Lua_Fib/iterations:3", "recursive fib(27) through a function", 0.33},
+    {"Ours_While/iterations:3/repeats:5", "Lua_While/iterations:3/repeats:5", "While, 10 M turns (add, compare)", 0.33},
+    {"Ours_Fib/iterations:3/repeats:5", "Lua_Fib/iterations:3/repeats:5", "recursive fib(27) through a function", 0.33},
 };
 
 } // namespace

@@ -48,7 +48,9 @@ const void* CMwCmdArgList::Call(u32 expType)
     if (!function || !function->Call(m_Args, m_Owner, plain))
         return nullptr;
     CMwCmdExp* result = function->m_ReturnExp;
-    return result && result->m_ExpType == expType ? result->GetResultPtr() : nullptr;
+    if (!result || result->m_ExpType != expType)
+        return nullptr;
+    return expType == kMwExpNum ? static_cast<CMwCmdExpNum*>(result)->GetResultPtr() : result->GetResultPtr();
 }
 
 void CMwCmdArgList::Archive(CClassicArchive& archive)

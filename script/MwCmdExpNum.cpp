@@ -33,11 +33,6 @@ bool CMwCmdExpNum::IsEqual(CMwCmdExp* other)
     return m_Kind == kMwNumInteger ? num->m_Integer == m_Integer : num->m_Float == m_Float;
 }
 
-void* CMwCmdExpNum::GetValuePtr()
-{
-    return &m_Word;
-}
-
 void CMwCmdExpNum::SetValue(const void* value)
 {
     if (value)

@@ -100,7 +100,9 @@ class CMwCmdExpNum : public CMwCmdExp
     float GetFloat() const { return m_Kind == kMwNumInteger ? float(m_Integer) : m_Float; }
 
     bool IsEqual(CMwCmdExp* other) override; // same kind, and equal integers or equal floats
-    void* GetValuePtr() override;         // the word
+    // The word, for every number expression (final: callers that know a number read it directly).
+    void* GetValuePtr() final { return &m_Word; }
+    void* GetResultPtr() final { return &m_Word; }
     void SetValue(const void* value) override; // the word; the kind stays
     void GetValue(CMwCmdValueHolder* holder) override;
     void ToString(CClassicString& out) override; // "%d" for kind 0, else "%.3g"
