@@ -94,6 +94,18 @@ CMwCmdExpNumBin
 namespace
 {
 
+// A binary operator's operands, each run by run, then the result. Value2 runs after Value1's
+// word is copied, so that it cannot change the left value used; nothing without both operands.
+template <void (*run)(CMwCmdExpNum*)> void RunOperands(CMwCmdExpNumBin* bin)
+{
+    if (!bin->m_Value1 || !bin->m_Value2)
+        return;
+    run(bin->m_Value1);
+    const u32 left = bin->m_Value1->m_Word;
+    run(bin->m_Value2);
+    MwCombineNums(bin, left);
+}
+
 // MwRunPlainNode for any plain node, node by node. Out of line, so that MwRunPlainNode's common
 // case needs no stack frame.
 [[gnu::noinline]] void RunPlainNodes(CMwCmdExpNum* exp)
@@ -104,19 +116,7 @@ namespace
     case CMwCmdExpNum::kShapeIdent: static_cast<CMwCmdExpNumIdent*>(exp)->CMwCmdExpNumIdent::Run(); return;
     case CMwCmdExpNum::kShapeAdd:
     case CMwCmdExpNum::kShapeSub:
-    case CMwCmdExpNum::kShapeMult:
-    {
-        CMwCmdExpNumBin* bin = static_cast<CMwCmdExpNumBin*>(exp);
-        CMwCmdExpNum* a = bin->m_Value1;
-        CMwCmdExpNum* b = bin->m_Value2;
-        if (!a || !b)
-            return;
-        MwRunPlainNum(a);
-        const u32 left = a->m_Word;
-        MwRunPlainNum(b);
-        MwCombineNums(bin, left);
-        return;
-    }
+    case CMwCmdExpNum::kShapeMult: RunOperands<MwRunPlainNum>(static_cast<CMwCmdExpNumBin*>(exp)); return;
     default: CMwCmdScript::RunChild(exp); return; // a tree changed since it was bound
     }
 }
@@ -150,13 +150,7 @@ void CMwCmdExpNumBin::Run()
         MwRunPlainNum(this);
         return;
     }
-    // Value2 runs after Value1's word is copied, so that it cannot change the left value used.
-    if (!m_Value1 || !m_Value2)
-        return;
-    MwRunNum(m_Value1);
-    const u32 left = m_Value1->m_Word;
-    MwRunNum(m_Value2);
-    MwCombineNums(this, left);
+    RunOperands<MwRunNum>(this);
 }
 
 void CMwCmdExpNumBin::Bind(CMwCmdScript* parent)
