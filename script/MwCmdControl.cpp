@@ -2,6 +2,7 @@
 
 #include "objectmodel/MwMemberPath.h"
 #include "script/MwCmdAffect.h"
+#include "script/MwCmdExpBoolOp.h"
 #include "script/MwCmdExpNumRun.h"
 #include "script/MwCmdExpParam.h"
 
@@ -99,7 +100,7 @@ CMwCmdBlock* CMwCmdIf::Select()
 {
     if (!m_Condition)
         return nullptr;
-    RunChild(m_Condition);
+    MwRunBool(m_Condition);
     return m_Condition->m_Value ? m_IfBlock : m_ElseBlock;
 }
 
@@ -195,13 +196,13 @@ void CMwCmdWhile::Run()
     m_BreakFlag = 0;
     if (!m_Condition)
         return;
-    RunChild(m_Condition);
+    MwRunBool(m_Condition);
     while (m_Condition->m_Value)
     {
         RunChild(m_Block);
         if (m_BreakFlag)
             return;
-        RunChild(m_Condition);
+        MwRunBool(m_Condition);
     }
 }
 

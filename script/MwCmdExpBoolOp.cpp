@@ -1,7 +1,5 @@
 #include "script/MwCmdExpBoolOp.h"
 
-#include "script/MwCmdExpNumRun.h"
-
 namespace
 {
 
@@ -82,30 +80,11 @@ Comparisons
 ================
 */
 
-u32 CMwCmdExpBoolBin::Holds(s32 x, s32 y) const
-{
-    switch (m_Relation)
-    {
-    case kRelationGreater: return x > y;
-    case kRelationGreaterEqual: return x >= y;
-    case kRelationLess: return x < y;
-    default: return x <= y;
-    }
-}
-
 void CMwCmdExpBoolBin::Run()
 {
-    // Two integer leaves, never refused at this depth, compare without a call. Leaves write
-    // only their own results, the same ones each time, so RunOperands may run them again.
-    CMwCmdExpNum* a = m_Value1;
-    CMwCmdExpNum* b = m_Value2;
-    if (a && b && m_Relation != kRelationOwn && CMwCmdScript::GetRunDepth() < CMwCmdScript::kMaxNesting &&
-        MwRunPlainLeaf(a) && MwRunPlainLeaf(b) && a->m_Kind == kMwNumInteger && b->m_Kind == kMwNumInteger)
-    {
-        const s32 x = a->m_Integer, y = b->m_Integer;
-        m_Value = Holds(x, y);
+    // Leaves at this depth are never refused.
+    if (CMwCmdScript::GetRunDepth() < CMwCmdScript::kMaxNesting && RunLeaves())
         return;
-    }
     RunOperands();
 }
 
@@ -116,12 +95,12 @@ void CMwCmdExpBoolBin::RunOperands()
     MwRunNum(m_Value1);
     u32 left = m_Value1->m_Word;
     MwRunNum(m_Value2);
-    if (m_Relation == kRelationOwn || m_Value1->m_Kind != kMwNumInteger || m_Value2->m_Kind != kMwNumInteger)
+    if (!m_Relation || m_Value1->m_Kind != kMwNumInteger || m_Value2->m_Kind != kMwNumInteger)
     {
         Compute(&left, &m_Value2->m_Word);
         return;
     }
-    m_Value = Holds(s32(left), m_Value2->m_Integer);
+    m_Value = MwRelationHolds(m_Relation, s32(left), m_Value2->m_Integer);
 }
 
 void CMwCmdExpBoolBin::Bind(CMwCmdScript* parent)
@@ -133,7 +112,7 @@ void CMwCmdExpBoolBin::Bind(CMwCmdScript* parent)
     case kMwClassId_CMwCmdExpSupEgal: m_Relation = kRelationGreaterEqual; break;
     case kMwClassId_CMwCmdExpInf: m_Relation = kRelationLess; break;
     case kMwClassId_CMwCmdExpInfEgal: m_Relation = kRelationLessEqual; break;
-    default: m_Relation = kRelationOwn; break;
+    default: m_Relation = kRelationNone; break;
     }
 }
 

@@ -4,6 +4,7 @@
 // when the left one leaves the result open.
 #pragma once
 
+#include "script/MwCmdExpNumRun.h"
 #include "script/MwCmdExpOperator.h"
 
 constexpr u32 kMwChunkId_CMwCmdExpBoolBin = kMwClassId_CMwCmdExpBoolBin;
@@ -22,6 +23,18 @@ constexpr u32 kMwMemberId_CMwCmdExpAnd_Value2 = kMwClassId_CMwCmdExpAnd | 1;
 constexpr u32 kMwMemberId_CMwCmdExpOr_Value1 = kMwClassId_CMwCmdExpOr;
 constexpr u32 kMwMemberId_CMwCmdExpOr_Value2 = kMwClassId_CMwCmdExpOr | 1;
 
+// 1 when relation (a CMwCmdExpBool::ERelation, not none) holds between x and y, else 0.
+inline u32 MwRelationHolds(u8 relation, s32 x, s32 y)
+{
+    switch (relation)
+    {
+    case CMwCmdExpBool::kRelationGreater: return x > y;
+    case CMwCmdExpBool::kRelationGreaterEqual: return x >= y;
+    case CMwCmdExpBool::kRelationLess: return x < y;
+    default: return x <= y;
+    }
+}
+
 // Value1 relation Value2 of two Num operands (members Value1, Value2). Chunks: an empty Bool
 // chunk, then the two operands.
 class CMwCmdExpBoolBin
@@ -32,6 +45,19 @@ class CMwCmdExpBoolBin
 
     // As CMwCmdExpNumBin's: Value1, its word copied, Value2, Compute; nothing without both.
     void Run() override;
+    // The common case of Run without a call: two integer leaves (MwRunPlainLeaf) of an ordering
+    // comparison. False when the operands are anything else, the result not stored; the leaves
+    // may have run, which running them again repeats. The caller checks the leaves' depth.
+    bool RunLeaves()
+    {
+        CMwCmdExpNum* a = m_Value1;
+        CMwCmdExpNum* b = m_Value2;
+        if (!m_Relation || !a || !b || !MwRunPlainLeaf(a) || !MwRunPlainLeaf(b) || a->m_Kind != kMwNumInteger ||
+            b->m_Kind != kMwNumInteger)
+            return false;
+        m_Value = MwRelationHolds(m_Relation, a->m_Integer, b->m_Integer);
+        return true;
+    }
     virtual void Compute(const u32* left, const u32* right); // nothing here
     void Bind(CMwCmdScript* parent) override; // the operands, then which relation the class is
 
@@ -44,17 +70,6 @@ private:
     // Run, each operand through MwRunNum; out of line, so that Run's common case needs no stack
     // frame.
     [[gnu::noinline]] void RunOperands();
-    u32 Holds(s32 x, s32 y) const;        // 1 when the relation (not kRelationOwn) holds, else 0
-    // Two integers are compared here without Compute.
-    enum ERelation : u8
-    {
-        kRelationOwn,                     // Compute
-        kRelationGreater,
-        kRelationGreaterEqual,
-        kRelationLess,
-        kRelationLessEqual,
-    };
-    u8 m_Relation = kRelationOwn;
 };
 
 // Registered under CMwCmdExpBool while derived from CMwCmdExpBoolBin: a kind of both.
@@ -134,3 +149,12 @@ class CMwCmdExpNot : public TMwCmdExpUnary<CMwCmdExpBool, CMwCmdExpBool, kMwChun
 
     void Run() override;
 };
+
+// What RunChild(exp) does, without a call for an ordering comparison of two integer leaves.
+inline void MwRunBool(CMwCmdExpBool* exp)
+{
+    if (exp && exp->m_Relation && CMwCmdScript::GetRunDepth() + 1 < CMwCmdScript::kMaxNesting &&
+        static_cast<CMwCmdExpBoolBin*>(exp)->RunLeaves())
+        return;
+    CMwCmdScript::RunChild(exp);
+}

@@ -106,9 +106,9 @@ template <void (*run)(CMwCmdExpNum*)> void RunOperands(CMwCmdExpNumBin* bin)
     MwCombineNums(bin, left);
 }
 
-// MwRunPlainNode for any plain node, node by node. Out of line, so that MwRunPlainNode's common
-// case needs no stack frame.
-[[gnu::noinline]] void RunPlainNodes(CMwCmdExpNum* exp)
+} // namespace
+
+void MwRunPlainNode(CMwCmdExpNum* exp)
 {
     switch (exp->m_Shape)
     {
@@ -119,28 +119,6 @@ template <void (*run)(CMwCmdExpNum*)> void RunOperands(CMwCmdExpNumBin* bin)
     case CMwCmdExpNum::kShapeMult: RunOperands<MwRunPlainNum>(static_cast<CMwCmdExpNumBin*>(exp)); return;
     default: CMwCmdScript::RunChild(exp); return; // a tree changed since it was bound
     }
-}
-
-} // namespace
-
-void MwRunPlainNode(CMwCmdExpNum* exp)
-{
-    // Two integer leaves, the common case, without a call. Running a plain tree writes nothing
-    // but its nodes' results, the same ones each time, so RunPlainNodes may run the leaves again.
-    const u8 shape = exp->m_Shape;
-    if (shape == CMwCmdExpNum::kShapeAdd || shape == CMwCmdExpNum::kShapeSub || shape == CMwCmdExpNum::kShapeMult)
-    {
-        CMwCmdExpNumBin* bin = static_cast<CMwCmdExpNumBin*>(exp);
-        CMwCmdExpNum* a = bin->m_Value1;
-        CMwCmdExpNum* b = bin->m_Value2;
-        if (a && b && MwRunPlainLeaf(a) && MwRunPlainLeaf(b) && a->m_Kind == kMwNumInteger && b->m_Kind == kMwNumInteger)
-        {
-            bin->m_Kind = kMwNumInteger;
-            bin->m_Word = MwCombineIntegers(shape, a->m_Word, b->m_Word);
-            return;
-        }
-    }
-    RunPlainNodes(exp);
 }
 
 void CMwCmdExpNumBin::Run()

@@ -44,13 +44,31 @@ inline bool MwRunPlainLeaf(CMwCmdExpNum* exp)
     return true;
 }
 
-void MwRunPlainNode(CMwCmdExpNum* exp);
+// A sum, difference or product of two integer leaves: true when exp was one and has run, false
+// for anything else, whose result is not stored (its leaves may have run, which running them
+// again repeats: plain nodes write only their own results, the same ones each time).
+inline bool MwRunPlainPair(CMwCmdExpNum* exp)
+{
+    const u8 shape = exp->m_Shape;
+    if (shape != CMwCmdExpNum::kShapeAdd && shape != CMwCmdExpNum::kShapeSub && shape != CMwCmdExpNum::kShapeMult)
+        return false;
+    CMwCmdExpNumBin* bin = static_cast<CMwCmdExpNumBin*>(exp);
+    CMwCmdExpNum* a = bin->m_Value1;
+    CMwCmdExpNum* b = bin->m_Value2;
+    if (!a || !b || !MwRunPlainLeaf(a) || !MwRunPlainLeaf(b) || a->m_Kind != kMwNumInteger || b->m_Kind != kMwNumInteger)
+        return false;
+    bin->m_Kind = kMwNumInteger;
+    bin->m_Word = MwCombineIntegers(shape, a->m_Word, b->m_Word);
+    return true;
+}
+
+void MwRunPlainNode(CMwCmdExpNum* exp);  // any plain node, node by node
 
 // The whole plain tree under exp; the caller has checked that its height fits under the
 // nesting cap, so no node in it would be refused.
 inline void MwRunPlainNum(CMwCmdExpNum* exp)
 {
-    if (!MwRunPlainLeaf(exp))
+    if (!MwRunPlainLeaf(exp) && !MwRunPlainPair(exp))
         MwRunPlainNode(exp);
 }
 

@@ -107,6 +107,18 @@ class CMwCmdExpBool : public TMwCmdExpPlain<u32>
     MW_DECLARE_CLASS(CMwCmdExpBool, CMwCmdExp, kMwClassId_CMwCmdExpBool)
     MW_DECLARE_CHUNKS(CMwCmdExp)
 
+    // Which ordering comparison of numbers the expression is, found at Bind (MwCmdExpBoolOp.h),
+    // so that MwRunBool can compare two integers without a virtual call; none for the rest.
+    enum ERelation : u8
+    {
+        kRelationNone,
+        kRelationGreater,
+        kRelationGreaterEqual,
+        kRelationLess,
+        kRelationLessEqual,
+    };
+    u8 m_Relation = kRelationNone;
+
     CMwCmdExpBool() { m_ExpType = kMwExpBool; }
 
     bool IsEqual(CMwCmdExp* other) override; // equal words
