@@ -290,10 +290,14 @@ TEST_F(NetMasterServer, LoginStartsTheReportsItAsksFor)
     Login("0;60;x;ip;v;1;0;0;1;0");
     const std::vector<CLogged> log = m_Fake.Log();
     ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(log[1].m_Method, "POST");
-    EXPECT_EQ(log[1].m_Path, "/mp/put.php?type=devicecaps&id=0x10DE_0x322&gfx_vnd=4318&gfx_dev=802");
-    EXPECT_EQ(log[1].m_Body, "caps");
-    EXPECT_EQ(log[2].m_Path.substr(0, 25), "/mp/gen_caps.php?id_os=0&");
+    // The two reports run side by side: the server may see them in either order.
+    const bool putFirst = log[1].m_Method == "POST";
+    const CLogged& put = log[putFirst ? 1 : 2];
+    const CLogged& caps = log[putFirst ? 2 : 1];
+    EXPECT_EQ(put.m_Method, "POST");
+    EXPECT_EQ(put.m_Path, "/mp/put.php?type=devicecaps&id=0x10DE_0x322&gfx_vnd=4318&gfx_dev=802");
+    EXPECT_EQ(put.m_Body, "caps");
+    EXPECT_EQ(caps.m_Path.substr(0, 25), "/mp/gen_caps.php?id_os=0&");
     EXPECT_EQ(m_Master.m_FileTransfers.m_Count, 0u);
 
     // Padding goes left of the prefix; a vendor text replaces the vendor part.
