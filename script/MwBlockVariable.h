@@ -120,7 +120,7 @@ class CBlockVariable : public CMwNod
     void ArchiveChunk(CClassicArchive& archive, u32 chunkId) override; // name, persistent flag, type
 
 private:
-    void AssignOtherValue(const CBlockVariable& source); // AssignValue but for a number to a number
+    void AssignOtherValue(const CBlockVariable& source); // AssignValue where CopyNumber is not all of it
 
     CMwNodLink m_Nod;                     // Class: not referenced, null once the node is gone
     CClassicString m_String;

@@ -250,7 +250,8 @@ u32 CMwCmdBlock::FrameSlots() const
 void CMwCmdBlock::SaveFrame()
 {
     CMwCmdBlockFrame& top = TopFrame();
-    const u32 count = top.m_Values.m_Count < FrameSlots() ? top.m_Values.m_Count : FrameSlots();
+    const u32 slots = FrameSlots();
+    const u32 count = top.m_Values.m_Count < slots ? top.m_Values.m_Count : slots;
     CBlockVariable* const* values = top.m_Values.m_Items;
     CBlockVariable* const* active = m_Active.m_Items + m_Declared.m_Count;
     for (u32 k = 0; k < count; ++k)
@@ -260,7 +261,8 @@ void CMwCmdBlock::SaveFrame()
 
 void CMwCmdBlock::LoadFrame(const CMwCmdBlockFrame& frame, bool names)
 {
-    const u32 count = frame.m_Values.m_Count < FrameSlots() ? frame.m_Values.m_Count : FrameSlots();
+    const u32 slots = FrameSlots();
+    const u32 count = frame.m_Values.m_Count < slots ? frame.m_Values.m_Count : slots;
     CBlockVariable* const* values = frame.m_Values.m_Items;
     CBlockVariable* const* active = m_Active.m_Items + m_Declared.m_Count;
     for (u32 k = 0; k < count; ++k)
@@ -271,53 +273,52 @@ void CMwCmdBlock::LoadFrame(const CMwCmdBlockFrame& frame, bool names)
     m_Position = frame.m_Position;
 }
 
+namespace
+{
+
+// PushFrame's values when every value involved is a number of the same type: SaveFrame (into
+// frame 0 itself when it is the top), the initial values into the new frame and into the
+// variables (LoadFrame), each value's steps touching only it. False, nothing copied, otherwise.
+bool PushNumbers(CBlockVariable* const* saved, CBlockVariable* const* values, CBlockVariable* const* initials,
+                 CBlockVariable* const* active, u32 count)
+{
+    for (u32 k = 0; k < count; ++k)
+        if (!saved[k]->TakesNumberOf(*active[k]) || !values[k]->TakesNumberOf(*initials[k]) ||
+            !active[k]->TakesNumberOf(*initials[k]))
+            return false;
+    for (u32 k = 0; k < count; ++k)
+    {
+        saved[k]->CopyNumber(*active[k]);
+        values[k]->CopyNumber(*initials[k]);
+        active[k]->CopyNumber(*initials[k]);
+    }
+    return true;
+}
+
+} // namespace
+
 void CMwCmdBlock::PushFrame()
 {
+    // The common case without a call: a kept frame reused, frames as long as the active frame
+    // variables, numbers only (or no values, as the body of an If or a While has). A frame
+    // value's name is read only when it holds a Class value (DropClassValue keeps "this"), so
+    // numbers leave the name as it is.
     if (m_FrameCount < m_Frames.m_Count)
     {
-        // The common case without a call: a kept frame reused, frames as long as the active frame
-        // variables, numbers only. A frame value's name is read only when it holds a Class value
-        // (DropClassValue keeps "this"), so numbers leave the name as it is.
         CMwCmdBlockFrame& top = TopFrame();
         CMwCmdBlockFrame& frame = *m_Frames.m_Items[m_FrameCount];
         const CMwCmdBlockFrame& initial = *m_Frames.m_Items[0];
         const u32 count = initial.m_Values.m_Count;
-        if (!count && !top.m_Values.m_Count && !frame.m_Values.m_Count)
+        if (frame.m_Values.m_Count == count && top.m_Values.m_Count == count &&
+            (!count || (FrameSlots() == count && PushNumbers(top.m_Values.m_Items, frame.m_Values.m_Items,
+                                                              initial.m_Values.m_Items,
+                                                              m_Active.m_Items + m_Declared.m_Count, count))))
         {
-            // No values to save, copy or load (a block without frame variables): the positions.
             top.m_Position = m_Position;
             ++m_FrameCount;
             frame.m_Position = 0;
             m_Position = 0;
             return;
-        }
-        if (frame.m_Values.m_Count == count && top.m_Values.m_Count == count && FrameSlots() == count)
-        {
-            CBlockVariable* const* saved = top.m_Values.m_Items;
-            CBlockVariable* const* values = frame.m_Values.m_Items;
-            CBlockVariable* const* initials = initial.m_Values.m_Items;
-            CBlockVariable* const* active = m_Active.m_Items + m_Declared.m_Count;
-            u32 k = 0;
-            for (; k < count; ++k)
-                if (!saved[k]->TakesNumberOf(*active[k]) || !values[k]->TakesNumberOf(*initials[k]) ||
-                    !active[k]->TakesNumberOf(*initials[k]))
-                    break;
-            if (k == count)
-            {
-                // SaveFrame (into frame 0 itself when it is the top), the initial values into the
-                // new frame and into the variables (LoadFrame): each value's steps touch only it.
-                for (k = 0; k < count; ++k)
-                {
-                    saved[k]->CopyNumber(*active[k]);
-                    values[k]->CopyNumber(*initials[k]);
-                    active[k]->CopyNumber(*initials[k]);
-                }
-                top.m_Position = m_Position;
-                ++m_FrameCount;
-                frame.m_Position = 0;
-                m_Position = 0;
-                return;
-            }
         }
     }
     PushValues();
@@ -325,44 +326,24 @@ void CMwCmdBlock::PushFrame()
 
 void CMwCmdBlock::PushValues()
 {
+    SaveFrame();                          // into frame 0 itself when it is the top
     if (m_FrameCount == m_Frames.m_Count)
         m_Frames.Add(new CMwCmdBlockFrame);
-    CMwCmdBlockFrame& top = TopFrame();
-    CMwCmdBlockFrame& frame = *m_Frames.m_Items[m_FrameCount];
+    CMwCmdBlockFrame& frame = *m_Frames.m_Items[m_FrameCount++];
     const CMwCmdBlockFrame& initial = *m_Frames.m_Items[0];
     const u32 count = initial.m_Values.m_Count;
     if (frame.m_Values.m_Count != count)
         frame.SetValueCount(count);
+    // The initial values into the new frame and from it into the variables (LoadFrame) at once.
     const u32 slots = FrameSlots();
-    CBlockVariable* const* active = m_Active.m_Items + m_Declared.m_Count;
-    // SaveFrame (into frame 0 itself when it is the top), then the initial values into the new
-    // frame and from it into the variables (LoadFrame) at once.
-    CBlockVariable* const* saved = top.m_Values.m_Items;
     CBlockVariable* const* values = frame.m_Values.m_Items;
     CBlockVariable* const* initials = initial.m_Values.m_Items;
-    top.m_Position = m_Position;
-    ++m_FrameCount;
-    if (top.m_Values.m_Count == count && slots == count)
+    CBlockVariable* const* active = m_Active.m_Items + m_Declared.m_Count;
+    for (u32 k = 0; k < count; ++k)
     {
-        // Every frame as long as the template: one pass (each value's steps touch that value only).
-        for (u32 k = 0; k < count; ++k)
-        {
-            saved[k]->AssignValue(*active[k]);
-            values[k]->Assign(*initials[k]);
+        values[k]->Assign(*initials[k]);
+        if (k < slots)
             active[k]->AssignValue(*values[k]);
-        }
-    }
-    else
-    {
-        const u32 saving = top.m_Values.m_Count < slots ? top.m_Values.m_Count : slots;
-        for (u32 k = 0; k < saving; ++k)
-            saved[k]->AssignValue(*active[k]);
-        for (u32 k = 0; k < count; ++k)
-        {
-            values[k]->Assign(*initials[k]);
-            if (k < slots)
-                active[k]->AssignValue(*values[k]);
-        }
     }
     frame.m_Position = 0;
     m_Position = 0;
@@ -424,28 +405,18 @@ void CMwCmdBlock::PopFrame()
 
 void CMwCmdBlock::PopValues()
 {
-    if (!m_PlainFrames || m_FrameCount <= 1)
+    if (m_PlainFrames && m_FrameCount > 1)
     {
-        RestoreFrame(m_FrameCount - 1, true);
-        m_BlockFlags &= ~kStop;
-        return;
+        // RestoreFrame of the top frame, without the move.
+        const CMwCmdBlockFrame& top = TopFrame();
+        for (u32 k = 0; k < top.m_Values.m_Count; ++k)
+            if (top.m_Values.m_Items[k]->m_Type == kMwVarClass)
+                top.m_Values.m_Items[k]->DropClassValue();
+        --m_FrameCount;
+        LoadFrame(TopFrame());
     }
-    // RestoreFrame of the top frame, without the move: its Class values dropped, the next one
-    // loaded.
-    const CMwCmdBlockFrame& top = TopFrame();
-    const CMwCmdBlockFrame& next = *m_Frames.m_Items[m_FrameCount - 2];
-    CBlockVariable* const* dropped = top.m_Values.m_Items;
-    for (u32 k = 0; k < top.m_Values.m_Count; ++k)
-        if (dropped[k]->m_Type == kMwVarClass)
-            dropped[k]->DropClassValue();
-    const u32 slots = FrameSlots();
-    const u32 count = next.m_Values.m_Count < slots ? next.m_Values.m_Count : slots;
-    CBlockVariable* const* values = next.m_Values.m_Items;
-    CBlockVariable* const* active = m_Active.m_Items + m_Declared.m_Count;
-    for (u32 k = 0; k < count; ++k)
-        active[k]->AssignValue(*values[k]);
-    --m_FrameCount;
-    m_Position = next.m_Position;
+    else
+        RestoreFrame(m_FrameCount - 1, true);
     m_BlockFlags &= ~kStop;
 }
 

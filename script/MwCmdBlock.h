@@ -137,8 +137,8 @@ protected:
 private:
     CMwCmdBlockFrame& TopFrame() { return *m_Frames[m_FrameCount - 1]; }
     u32 FrameSlots() const;               // active variables after the declared ones
-    // PushFrame and PopFrame but for their common cases, which need no call; out of line, so
-    // that those need no stack frame either.
+    // PushFrame and PopFrame in full, for what their call-free common cases leave; out of line,
+    // so that those need no stack frame.
     [[gnu::noinline]] void PushValues();
     [[gnu::noinline]] void PopValues();
     void NoteSuspension();                // to the main block, for the next invocation

@@ -174,39 +174,7 @@ bool CMwCmdBlockProcedure::EndFrame()
 
 void CMwCmdBlockProcedure::EndCall(const CFastArray<CMwCmdExp*>& args, CMwCmdScript* caller, bool argsPlain, u32 n)
 {
-    // The frame goes (or stays, suspended), then each argument takes its parameter's final value.
-    auto finish = [&](auto valueOf) {
-        const bool suspended = EndFrame();
-        if (!argsPlain)
-            for (u32 i = 0; i < args.m_Count; ++i)
-                MwRunExp(args[i]);
-        for (u32 i = 0; i < n; ++i)
-            if (const void* value = valueOf(i))
-                MwSetAndWriteBack(args[i], value);
-        if (suspended)
-            PassSuspension(caller);
-    };
-
     // A parameter's value goes back only into an argument of the same type.
-    constexpr u32 kWords = 4;
-    if (m_NumberParams && n <= kWords)
-    {
-        u32 words[kWords];
-        const void* values[kWords];
-        for (u32 i = 0; i < n; ++i)
-        {
-            const CBlockVariable* variable = m_Params[i]->GetVariable();
-            const bool number = variable && (variable->m_Type == kMwVarInteger || variable->m_Type == kMwVarFloat);
-            values[i] = nullptr;
-            if (number && args[i] && args[i]->m_ExpType == kMwExpNum)
-            {
-                words[i] = variable->m_Word;  // what ReadValue does for a number
-                values[i] = &words[i];
-            }
-        }
-        finish([&](u32 i) { return values[i]; });
-        return;
-    }
     CCallResults results(n);
     for (u32 i = 0; i < n; ++i)
     {
@@ -223,7 +191,16 @@ void CMwCmdBlockProcedure::EndCall(const CFastArray<CMwCmdExp*>& args, CMwCmdScr
         static CClassicString s_NoText;   // only a String variable writes its text
         variable->ReadValue(&holder, variable->m_Type == kMwVarString ? results.Text(i) : s_NoText);
     }
-    finish([&](u32 i) -> const void* { return results.Holder(i).m_Value; });
+    // The frame goes (or stays, suspended), then each argument takes its parameter's final value.
+    const bool suspended = EndFrame();
+    if (!argsPlain)
+        for (u32 i = 0; i < args.m_Count; ++i)
+            MwRunExp(args[i]);
+    for (u32 i = 0; i < n; ++i)
+        if (const void* value = results.Holder(i).m_Value)
+            MwSetAndWriteBack(args[i], value);
+    if (suspended)
+        PassSuspension(caller);
 }
 
 void CMwCmdBlockProcedure::StepOverSuspension()
@@ -311,12 +288,12 @@ void CMwCmdBlockProcedure::ArchiveChunk(CClassicArchive& archive, u32 chunkId)
         return;
     }
     MwArchiveChildList(archive, m_Params, "parameters");
-    if (!archive.m_IsWriting)
-        m_NumberParams = false;
-    if (!archive.m_IsWriting)
-        for (u32 i = 0; i < m_Params.m_Count; ++i)
-            if (m_Params[i])
-                m_Params[i]->m_Evaluate = 0;
+    if (archive.m_IsWriting)
+        return;
+    m_NumberParams = false;
+    for (u32 i = 0; i < m_Params.m_Count; ++i)
+        if (m_Params[i])
+            m_Params[i]->m_Evaluate = 0;
 }
 
 void CMwCmdBlockFunction::Return(CMwCmdExp* exp)
